@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ServiceSettings.h"
+#include "TrustStore.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct HttpRequest {
+    std::string url;
+    std::vector<std::string> headers;     // "name: value" lines, sent as written
+    std::optional<std::string> formBody;  // set: a POST of this URL-encoded form; unset: a GET
+    bool followRedirects = false;
+};
+
+struct HttpReply {
+    long status = 0;
+    std::string contentType;
+    std::string body;  // the bytes, any content coding removed
+};
+
+// One-shot HTTPS exchanges over libcurl: a fresh handle and connection each time, no cookie
+// engine, certificates always verified against the shared trust store. Throws ServiceError
+// on every transport failure; a status code is never one.
+class HttpsTransport {
+public:
+    explicit HttpsTransport(const ServiceSettings& settings);
+
+    HttpReply perform(const HttpRequest& request) const;
+
+private:
+    TrustStore trust_;
+    std::chrono::milliseconds connectTimeout_;
+    std::chrono::milliseconds totalTimeout_;
+    std::size_t maxBodyBytes_;
+};

@@ -1,0 +1,128 @@
+#include "ServiceClient.h"
+
+#include "Record.h"
+#include "ServiceError.h"
+#include "TextDecoding.h"
+
+#include <cctype>
+
+const char* const ServiceClient::userAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/80.0.3987.132 Safari/537.36";
+
+namespace {
+
+std::string formEncoded(const std::string& value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+// The JSON object of a reply, also when it comes wrapped as a JSONP call NAME({...}).
+Record replyObject(const std::string& body)
+{
+    const auto open = body.find('(');
+    const auto brace = body.find('{');
+    std::string json = body;
+    if (open != std::string::npos && (brace == std::string::npos || open < brace)) {
+        const auto close = body.rfind(')');
+        if (close == std::string::npos || close < open)
+            throw ServiceError("the unfollow reply is no JSON");
+        json = body.substr(open + 1, close - open - 1);
+    }
+    try {
+        return Record::parse(json);
+    } catch (const Record::exception&) {
+        throw ServiceError("the unfollow reply is no JSON");
+    }
+}
+
+void requireAccepted(const HttpReply& reply)
+{
+    if (reply.status < 200 || reply.status > 299)
+        throw ServiceError("the service answered the unfollow with status " + std::to_string(reply.status));
+    const Record object = replyObject(reply.body);
+    const auto code = object.is_object() ? object.find("code") : object.end();
+    if (code == object.end() || !code->is_number_integer() || code->get<std::int64_t>() != 0)
+        throw ServiceError("the service refused the unfollow: " + reply.body.substr(0, 200));
+}
+
+}  // namespace
+
+ServiceClient::ServiceClient(ServiceSettings settings)
+    : settings_(std::move(settings)), transport_(settings_)
+{
+}
+
+std::string ServiceClient::followReferer(const std::string& userid) const
+{
+    return settings_.profileBase + "/" + userid + "/fans/follow";
+}
+
+std::string ServiceClient::fetchText(const std::string& pathAndQuery, const std::string& cookie,
+                                     const std::string& referer) const
+{
+    HttpRequest request;
+    request.url = settings_.apiBase + pathAndQuery;
+    request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent, "referer: " + referer};
+    const HttpReply reply = transport_.perform(request);
+    return decodeToUtf8(reply.body, charsetOf(reply.contentType));
+}
+
+std::string ServiceClient::fetchTags(const std::string& cookie, const std::string& userid) const
+{
+    return fetchText("/x/relation/tags?jsonp=jsonp&callback=__jp2", cookie, followReferer(userid));
+}
+
+std::string ServiceClient::fetchMyInfo(const std::string& cookie, const std::string& userid) const
+{
+    return fetchText("/x/space/myinfo?jsonp=jsonp&callback=__jp0", cookie, followReferer(userid));
+}
+
+std::string ServiceClient::fetchTagPage(const std::string& cookie, const std::string& userid, std::int64_t tagid,
+                                        int page) const
+{
+    const std::string query = "?tagid=" + std::to_string(tagid) + "&pn=" + std::to_string(page) + "&ps=50";
+    return fetchText("/x/relation/tag" + query, cookie, followReferer(userid) + "?tagid=0");
+}
+
+std::string ServiceClient::fetchImage(const std::string& url) const
+{
+    if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://"))
+        throw ServiceError("the avatar address is no absolute http or https address");
+    HttpRequest request;
+    request.url = url;
+    request.followRedirects = true;
+    return transport_.perform(request).body;
+}
+
+void ServiceClient::postModify(const std::string& cookie, const std::string& mid, const std::string& csrf) const
+{
+    const Record extendContent = {{"entity", "user"}, {"entity_id", mid}};
+    HttpRequest request;
+    request.url = settings_.apiBase + "/x/relation/modify";
+    request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent};
+    request.formBody = "fid=" + formEncoded(mid) + "&act=2&re_src=11&csrf=" + formEncoded(csrf)
+                       + "&extend_content=" + formEncoded(extendContent.dump());
+    requireAccepted(transport_.perform(request));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "HttpsTransport.h"
+#include "ServiceSettings.h"
+
+#include <cstdint>
+#include <string>
+
+// The five exchanges with the Tavo service. Each blocks until the whole reply is in and throws
+// ServiceError on any transport failure. Replies go back uncut; the status code is not examined,
+// except by postModify, which must not report a refused unfollow as done.
+class ServiceClient {
+public:
+    explicit ServiceClient(ServiceSettings settings);
+
+    // Text replies are decoded from their declared charset into UTF-8.
+    std::string fetchTags(const std::string& cookie, const std::string& userid) const;
+    std::string fetchMyInfo(const std::string& cookie, const std::string& userid) const;
+    std::string fetchTagPage(const std::string& cookie, const std::string& userid, std::int64_t tagid,
+                             int page) const;
+    // The avatar's bytes. `url` must be an absolute http or https address; it is sent as given,
+    // with none of the cookie, user-agent or referer headers.
+    std::string fetchImage(const std::string& url) const;
+    // Throws unless the service answers 2xx with a JSON reply whose "code" is 0.
+    void postModify(const std::string& cookie, const std::string& mid, const std::string& csrf) const;
+
+    const ServiceSettings& settings() const { return settings_; }
+
+    static const char* const userAgent;
+
+private:
+    std::string fetchText(const std::string& pathAndQuery, const std::string& cookie,
+                          const std::string& referer) const;
+    std::string followReferer(const std::string& userid) const;
+
+    ServiceSettings settings_;
+    HttpsTransport transport_;
+};

@@ -1,0 +1,127 @@
+#include "TextDecoding.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+const std::string replacementCharacter = "\xEF\xBF\xBD";
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 if the bytes there are not one.
+std::size_t utf8SequenceLength(const std::string& s, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0) low = 0xA0;
+        if (b0 == 0xED) high = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0) low = 0x90;
+        if (b0 == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size() || byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    return length;
+}
+
+std::string repairedUtf8(const std::string& body)
+{
+    std::string out;
+    out.reserve(body.size());
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const std::size_t length = utf8SequenceLength(body, i);
+        if (length == 0) {
+            out += replacementCharacter;
+            ++i;
+        } else {
+            out.append(body, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+struct IconvClose {
+    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+using IconvHandle = std::unique_ptr<void, IconvClose>;
+
+IconvHandle openConverter(const std::string& charset)
+{
+    const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    return IconvHandle(cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd);
+}
+
+std::string converted(iconv_t cd, const std::string& body)
+{
+    std::string out;
+    std::string buffer(4096, '\0');
+    char* in = const_cast<char*>(body.data());
+    std::size_t inLeft = body.size();
+    while (inLeft > 0) {
+        char* outPtr = buffer.data();
+        std::size_t outLeft = buffer.size();
+        const std::size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer.data(), buffer.size() - outLeft);
+        if (result != static_cast<std::size_t>(-1) || errno == E2BIG)
+            continue;
+        // An invalid sequence, or one cut off at the end: one replacement character per bad byte.
+        out += replacementCharacter;
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string charsetOf(const std::string& contentType)
+{
+    const std::string lower = lowered(contentType);
+    auto pos = lower.find("charset=");
+    if (pos == std::string::npos)
+        return {};
+    pos += 8;
+    auto end = contentType.find(';', pos);
+    std::string value = contentType.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    value.erase(std::remove_if(value.begin(), value.end(),
+                               [](unsigned char c) { return std::isspace(c) || c == '"' || c == '\''; }),
+                value.end());
+    return value;
+}
+
+std::string decodeToUtf8(const std::string& body, const std::string& charset)
+{
+    const std::string name = lowered(charset);
+    if (name.empty() || name == "utf-8" || name == "utf8")
+        return repairedUtf8(body);
+    const IconvHandle converter = openConverter(charset);
+    if (!converter)
+        return repairedUtf8(body);
+    return converted(static_cast<iconv_t>(converter.get()), body);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "SampleData.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One request as the stand-in received it.
+struct RecordedRequest {
+    std::string method;
+    std::string path;   // without the query
+    std::string query;  // the raw text after "?", empty if none
+    std::vector<std::pair<std::string, std::string>> headers;  // names as the client wrote them, in order
+    std::string body;
+
+    // The value of the first header of that name, compared without regard to case; empty if none.
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const;
+};
+
+// A misbehaviour scripted for one path. The first `skip` requests to the path are served normally,
+// then `times` requests (-1: all that follow) get the fault.
+struct Fault {
+    int skip = 0;
+    int times = -1;
+    int status = 0;                        // non-zero: answer this status with a small HTML page
+    std::chrono::milliseconds delay{0};    // wait this long before answering
+    bool dropMidBody = false;              // declare the full length, send half, close the connection
+    std::optional<std::string> body;       // answer with this body instead of the real one
+    std::optional<std::string> contentType;
+    bool gzip = false;                     // send the real body gzip-encoded with Content-Encoding: gzip
+    bool gbk = false;                      // send the real body re-encoded as GBK, declared so
+};
+
+// A stand-in for the Tavo service over real HTTPS on 127.0.0.1, in a thread of its own.
+// Serves the four API paths, the avatar pictures under "/face/", and records every request.
+class StandInService {
+public:
+    struct Certificates {
+        std::string certFile;  // server certificate (PEM), for 127.0.0.1 and localhost
+        std::string keyFile;
+    };
+
+    // Starts listening before it returns; port 0 picks a free port.
+    StandInService(SampleData data, Certificates certificates, int port = 0);
+    ~StandInService();
+    StandInService(const StandInService&) = delete;
+    StandInService& operator=(const StandInService&) = delete;
+
+    int port() const;
+    std::string baseUrl() const;  // https://127.0.0.1:PORT
+
+    std::vector<RecordedRequest> requests() const;
+    void clearRequests();
+
+    void setFault(const std::string& path, Fault fault);
+    void clearFaults();
+
+    // Which picture format "/x/space/myinfo" names as the avatar: "png", "jpg" or "webp".
+    void setAvatarFormat(const std::string& format);
+
+    // The state now, after the unfollows served so far.
+    SampleData data() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
