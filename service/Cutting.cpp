@@ -24,7 +24,13 @@ std::vector<Record> parseRecordArray(const std::string& cut)
     }
     if (!array.is_array())
         throw ServiceError("record list is no JSON array");
-    return array.get<std::vector<Record>>();
+    // Moved out, not copied: copying a JSON value recurses, and a deeply nested reply would
+    // overflow the stack.
+    std::vector<Record> records;
+    records.reserve(array.size());
+    for (Record& element : array)
+        records.push_back(std::move(element));
+    return records;
 }
 
 std::string cookieUserId(const std::string& cookie)

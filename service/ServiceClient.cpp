@@ -102,7 +102,7 @@ std::string ServiceClient::fetchMyInfo(const std::string& cookie, const std::str
 std::string ServiceClient::fetchTagPage(const std::string& cookie, const std::string& userid, std::int64_t tagid,
                                         int page) const
 {
-    const std::string query = "?tagid=" + std::to_string(tagid) + "&pn=" + std::to_string(page) + "&ps=50";
+    const std::string query = "?tagid=" + std::to_string(tagid) + "&pn=" + std::to_string(page) + "&ps=" + std::to_string(pageSize);
     return fetchText("/x/relation/tag" + query, cookie, followReferer(userid) + "?tagid=0");
 }
 

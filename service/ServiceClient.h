@@ -27,6 +27,8 @@ public:
     const ServiceSettings& settings() const { return settings_; }
 
     static const char* const userAgent;
+    // Accounts per page of fetchTagPage; a page with fewer is the group's last.
+    static constexpr int pageSize = 50;
 
 private:
     std::string fetchText(const std::string& pathAndQuery, const std::string& cookie,

@@ -34,6 +34,7 @@ struct Fault {
     std::optional<std::string> contentType;
     bool gzip = false;                     // send the real body gzip-encoded with Content-Encoding: gzip
     bool gbk = false;                      // send the real body re-encoded as GBK, declared so
+    std::optional<std::string> redirectTo; // answer 302 with this Location instead
 };
 
 // A stand-in for the Tavo service over real HTTPS on 127.0.0.1, in a thread of its own.

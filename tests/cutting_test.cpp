@@ -75,6 +75,9 @@ TEST(ParseRecordArray, AcceptsExactlyOneArray)
     ASSERT_EQ(records.size(), 4u);
     EXPECT_TRUE(records[0].is_object());
     EXPECT_TRUE(records[2].is_null());
+    // A misbehaving service's deeply nested reply is a record like any other, not a stack overflow.
+    const std::size_t depth = 1000000;
+    EXPECT_EQ(parseRecordArray(std::string(depth, '[') + std::string(depth, ']')).size(), 1u);
 
     for (const std::string bad : {"1,", "1],[2", "{\"a\":1", "\"open", "nul", "bare", "{\"a\":1}}"}) {
         SCOPED_TRACE(bad);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "MainWindow.h"
+#include "MessageBoxDialogs.h"
+#include "ServiceClient.h"
+#include "ServiceSettings.h"
+#include "SessionState.h"
+#include "UpRow.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+
+// The tool's one window: the form applied to a main window, the session state, the service
+// client, and one member function per user action.
+class Main : public QMainWindow, public MainWindow {
+public:
+    explicit Main(ServiceSettings settings = ServiceSettings::compiledIn(),
+                  std::unique_ptr<Dialogs> dialogs = std::make_unique<MessageBoxDialogs>());
+
+    // Follow groups and avatar ("确认").
+    void getTags();
+    // Runs only as the last step of getTags, inside its catch-all; throws on any failure.
+    void getFace();
+
+    // Followed-account pages and check marks.
+    void getUPs();
+    void nextPage();
+    void prePage();
+    void allCheck();
+    void allNotCheck();
+
+    // Batch unfollow.
+    void unFollow();
+
+    // A modal information box over the window, titled "提示", with one OK button.
+    void showNotice(const QString& text);
+
+    const SessionState& session() const { return session_; }
+
+private:
+    // getUPs as its own triggers start it: any failure ends in the load-failure notice.
+    void getUPsCaught();
+    void connectActions();
+
+    // The rows of the page that the session names; changes nothing. Throws on any failure.
+    std::vector<UpRow> loadPageRows(const std::string& first, const std::string& second) const;
+    // Rebuilds the account table from the rows, every box unticked.
+    void fillPage(const std::vector<UpRow>& rows);
+    void setEveryTick(Qt::CheckState state);
+    QCheckBox& rowCheckBox(int row) const;
+    // The ids of the ticked rows, top row first.
+    std::vector<std::string> tickedIds() const;
+
+    ServiceClient client_;
+    std::unique_ptr<Dialogs> dialogs_;
+    SessionState session_;
+};

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the Debian package in BUILD_DIR and checks it the way a user's machine would meet it:
+# its name and dependencies, that it holds only the tool, that the files are where its desktop
+# entry says, that the entry validates, and that the unpacked binary starts on the offscreen
+# platform and stays up until this script ends it.
+# Usage: scripts/check-package.sh BUILD_DIR
+set -euo pipefail
+
+readonly PACKAGE=tavo-unfollow
+# Computed by dpkg-shlibdeps (the first three) or named by hand (the rest).
+readonly REQUIRED_DEPENDS=(libqt5widgets5 libcurl4 libqt5gui5 qt5-image-formats-plugins
+                           fonts-noto-cjk fonts-liberation ca-certificates)
+readonly PACKAGED_DIRS='^\./usr/(bin|share/applications|share/icons/hicolor)/'
+readonly STAY_UP_SECONDS=3
+readonly LOAD_FAILURES='cannot load|could not load|could not find the qt platform plugin|error while loading shared libraries|cannot open resource'
+readonly TERMINATED_STATUS=$((128 + 15))  # killed by our SIGTERM
+
+build=$(cd "${1:?usage: check-package.sh BUILD_DIR}" && pwd)
+scratch=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "check-package: FAIL: $*" >&2
+  exit 1
+}
+
+# Reads one key of the [Desktop Entry] group.
+entry_value() {
+  sed -n "/^\[Desktop Entry\]/,/^\[/{s/^$1=//p}" "$2"
+}
+
+# Prints "W x H" of a PNG file from its IHDR chunk.
+png_size() {
+  local hex
+  hex=$(od -An -tx1 -j16 -N8 "$1" | tr -d ' \n')
+  echo "$((16#${hex:0:8})) x $((16#${hex:8:8}))"
+}
+
+echo "check-package: building the package in $build"
+(cd "$build" && cpack -G DEB -B "$scratch/out")
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
+deb=${debs[0]}
+
+[ "$(dpkg-deb -f "$deb" Package)" = "$PACKAGE" ] || fail "package name is $(dpkg-deb -f "$deb" Package)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for dep in "${REQUIRED_DEPENDS[@]}"; do
+  grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+done
+
+strays=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | grep -Ev "$PACKAGED_DIRS" || true)
+[ -z "$strays" ] || fail "files outside the tool's places: $strays"
+binaries=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep '^\./usr/bin/.' || true)
+[ "$binaries" = "./usr/bin/$PACKAGE" ] || fail "usr/bin should hold only $PACKAGE: $binaries"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+entries=("$root"/usr/share/applications/*.desktop)
+[ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] || fail "expected one desktop entry, found: ${entries[*]}"
+entry=${entries[0]}
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate is not clean: $report"
+
+exe=$(entry_value Exec "$entry")
+[[ "$exe" =~ ^[A-Za-z0-9._-]+$ ]] || fail "Exec should name a program on PATH, is: $exe"
+[ -x "$root/usr/bin/$exe" ] || fail "Exec=$exe but usr/bin/$exe is not in the package"
+
+icon=$(entry_value Icon "$entry")
+icons=("$root"/usr/share/icons/hicolor/*/apps/"$icon".png)
+[ -f "${icons[0]}" ] || fail "Icon=$icon but no usr/share/icons/hicolor/*/apps/$icon.png in the package"
+for file in "${icons[@]}"; do
+  dir_size=$(basename "$(dirname "$(dirname "$file")")")
+  [ "$(png_size "$file")" = "${dir_size/x/ x }" ] || fail "$file is $(png_size "$file"), not $dir_size"
+done
+
+echo "check-package: starting the unpacked $exe"
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/$exe" 2>"$scratch/stderr" >/dev/null &
+pid=$!
+sleep "$STAY_UP_SECONDS"
+kill -0 "$pid" 2>/dev/null || fail "$exe did not stay up: $(cat "$scratch/stderr")"
+kill "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq "$TERMINATED_STATUS" ] || fail "$exe ended with status $status: $(cat "$scratch/stderr")"
+if grep -Ei "$LOAD_FAILURES" "$scratch/stderr"; then
+  fail "$exe reported a load failure"
+fi
+
+echo "check-package: OK: $(basename "$deb") (Depends: $depends)"

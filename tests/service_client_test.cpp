@@ -1,0 +1,476 @@
+// ServiceClient against the stand-in service over real HTTPS: what goes out on the wire, what comes
+// back, and which failures throw.
+#include "Cutting.h"
+#include "Record.h"
+#include "ServiceClient.h"
+#include "ServiceError.h"
+#include "UpRow.h"
+#include "support/TestService.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using testsupport::TestService;
+
+const std::string userId = "42";
+const std::string followReferer = testsupport::profileBase + "/42/fans/follow";
+const std::string faceFirst = "\"face\":\"";
+const std::string faceSecond = "\",\"";
+constexpr std::int64_t bigGroup = 101;
+constexpr std::size_t pageSize = 50;
+const std::string followedMid = "9007199254740993";  // followed in several groups; no double holds it
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Every header of that name, compared without regard to case, as "name: value" with the name as sent.
+std::vector<std::string> headerLines(const RecordedRequest& request, const std::string& name)
+{
+    std::vector<std::string> lines;
+    for (const auto& [key, value] : request.headers)
+        if (lowered(key) == lowered(name))
+            lines.push_back(key + ": " + value);
+    return lines;
+}
+
+std::string percentDecoded(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+// The fields of a URL-encoded form, decoded, in the order they stand.
+std::vector<std::pair<std::string, std::string>> formFields(const std::string& body)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        const auto end = std::min(body.find('&', start), body.size());
+        const std::string pair = body.substr(start, end - start);
+        const auto equals = pair.find('=');
+        fields.emplace_back(percentDecoded(pair.substr(0, equals)),
+                            equals == std::string::npos ? std::string() : percentDecoded(pair.substr(equals + 1)));
+        start = end + 1;
+    }
+    return fields;
+}
+
+std::vector<std::vector<std::int64_t>> groupMembers(const SampleData& data)
+{
+    std::vector<std::vector<std::int64_t>> members;
+    for (const auto& group : data.groups)
+        members.push_back(group.members);
+    return members;
+}
+
+Fault scripted(int status, std::optional<std::string> body, std::optional<std::string> contentType = std::nullopt)
+{
+    Fault fault;
+    fault.status = status;
+    fault.body = std::move(body);
+    fault.contentType = std::move(contentType);
+    return fault;
+}
+
+class ServiceClientTest : public ::testing::Test {
+protected:
+    RecordedRequest onlyRequest() const
+    {
+        const auto requests = tavo.service.requests();
+        EXPECT_EQ(requests.size(), 1u);
+        return requests.empty() ? RecordedRequest{} : requests.back();
+    }
+
+    TestService tavo;
+    ServiceClient client{tavo.settings()};
+    const std::string cookie = tavo.cookie();
+};
+
+struct ReadCase {
+    std::string label;
+    std::string userid;
+    std::function<std::string(const ServiceClient&, const std::string& cookie, const std::string& userid)> call;
+    std::string path;
+    std::string query;
+    std::string referer;
+};
+
+TEST_F(ServiceClientTest, ReadRequestsCarryExactAddressAndHeaders)
+{
+    const auto page = [](std::int64_t tagid, int pn) {
+        return [=](const ServiceClient& c, const std::string& k, const std::string& u) {
+            return c.fetchTagPage(k, u, tagid, pn);
+        };
+    };
+    const auto tags = [](const ServiceClient& c, const std::string& k, const std::string& u) { return c.fetchTags(k, u); };
+    const auto myInfo = [](const ServiceClient& c, const std::string& k, const std::string& u) {
+        return c.fetchMyInfo(k, u);
+    };
+    const std::string pageReferer = followReferer + "?tagid=0";
+    const std::string emptyUserReferer = testsupport::profileBase + "//fans/follow";
+    const ReadCase cases[] = {
+        {"group list", userId, tags, "/x/relation/tags", "jsonp=jsonp&callback=__jp2", followReferer},
+        {"account information", userId, myInfo, "/x/space/myinfo", "jsonp=jsonp&callback=__jp0", followReferer},
+        {"first page of group 0", userId, page(0, 1), "/x/relation/tag", "tagid=0&pn=1&ps=50", pageReferer},
+        {"later page of another group", userId, page(bigGroup, 3), "/x/relation/tag", "tagid=101&pn=3&ps=50",
+         pageReferer},
+        {"negative group id", userId, page(-3, 2), "/x/relation/tag", "tagid=-3&pn=2&ps=50", pageReferer},
+        {"group id beyond 2^53", userId, page(9007199254740993, 1), "/x/relation/tag",
+         "tagid=9007199254740993&pn=1&ps=50", pageReferer},
+        {"empty user id, group list", "", tags, "/x/relation/tags", "jsonp=jsonp&callback=__jp2", emptyUserReferer},
+        {"empty user id, page", "", page(7, 2), "/x/relation/tag", "tagid=7&pn=2&ps=50", emptyUserReferer + "?tagid=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        tavo.service.clearRequests();
+        c.call(client, cookie, c.userid);
+        const RecordedRequest request = onlyRequest();
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, c.path);
+        EXPECT_EQ(request.query, c.query);
+        EXPECT_EQ(request.body, "");
+        EXPECT_EQ(headerLines(request, "cookie"), std::vector<std::string>{"cookie: " + cookie});
+        EXPECT_EQ(headerLines(request, "user-agent"),
+                  std::vector<std::string>{std::string("user-agent: ") + ServiceClient::userAgent});
+        EXPECT_EQ(headerLines(request, "referer"), std::vector<std::string>{"referer: " + c.referer});
+        if (!c.userid.empty()) {
+            EXPECT_EQ((request.path + "?" + request.query).find(c.userid), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ServiceClientTest, UnfollowPostsTheFormAndTheServiceDropsTheAccountEverywhere)
+{
+    const std::string csrf = cookieCsrf(cookie);
+    client.postModify(cookie, followedMid, csrf);
+
+    const RecordedRequest request = onlyRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/x/relation/modify");
+    EXPECT_EQ(request.query, "");
+    EXPECT_EQ(headerLines(request, "cookie"), std::vector<std::string>{"cookie: " + cookie});
+    EXPECT_EQ(headerLines(request, "user-agent"),
+              std::vector<std::string>{std::string("user-agent: ") + ServiceClient::userAgent});
+    EXPECT_FALSE(request.hasHeader("referer"));
+    EXPECT_EQ(request.header("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.body.rfind("fid=" + followedMid + "&act=2&re_src=11&csrf=" + csrf + "&extend_content=", 0), 0u)
+        << request.body;
+
+    const auto fields = formFields(request.body);
+    const std::vector<std::string> names = {"fid", "act", "re_src", "csrf", "extend_content"};
+    ASSERT_EQ(fields.size(), names.size()) << request.body;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(fields[i].first, names[i]);
+    const auto extend = nlohmann::ordered_json::parse(fields.back().second);
+    EXPECT_EQ(extend, (nlohmann::ordered_json{{"entity", "user"}, {"entity_id", followedMid}}));
+    EXPECT_EQ(extend.begin().key(), "entity");
+
+    for (const auto& group : tavo.service.data().groups)
+        EXPECT_EQ(std::count(group.members.begin(), group.members.end(), std::stoll(followedMid)), 0) << group.name;
+}
+
+TEST_F(ServiceClientTest, UnfollowRefusedByTheServiceThrowsAndChangesNothing)
+{
+    const std::string csrf = cookieCsrf(cookie);
+    const auto before = groupMembers(tavo.service.data());
+    const std::pair<std::string, std::string> refusals[] = {
+        {cookie, "not-the-token"},                                         // csrf mismatch: code -111
+        {"DedeUserID=42; tavo_jct=" + csrf, csrf},                          // no session: code -101
+        {"DedeUserID=42; SESSDATA=stale; tavo_jct=" + csrf, csrf},         // unknown session
+        {"DedeUserID=42; SESSDATA=fake0session0token0for0tests; tavo_jct=x", "x"},  // token not the session's
+    };
+    for (const auto& [sentCookie, sentCsrf] : refusals) {
+        SCOPED_TRACE(sentCookie + " / " + sentCsrf);
+        EXPECT_THROW(client.postModify(sentCookie, followedMid, sentCsrf), ServiceError);
+    }
+    EXPECT_EQ(groupMembers(tavo.service.data()), before);
+}
+
+TEST_F(ServiceClientTest, UnfollowReturnsOnlyOnASuccessfulJsonCodeZero)
+{
+    struct Case {
+        std::string label;
+        std::optional<Fault> fault;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the service's own answer", std::nullopt, true},
+        {"a JSONP call of code 0", scripted(0, R"(__jp9({"code":0,"message":"0","ttl":1}))"), true},
+        {"a refusal code", scripted(0, R"({"code":-111,"message":"csrf 校验失败","ttl":1})"), false},
+        {"code as text", scripted(0, R"({"code":"0","message":"0"})"), false},
+        {"no code", scripted(0, R"({"message":"0","ttl":1})"), false},
+        {"an HTML page", scripted(0, "<html><body>维护中</body></html>", "text/html"), false},
+        {"an empty body", scripted(0, ""), false},
+        {"an error status with code 0", scripted(500, R"({"code":0,"message":"0","ttl":1})"), false},
+    };
+    const std::string csrf = cookieCsrf(cookie);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        tavo.service.clearFaults();
+        if (c.fault)
+            tavo.service.setFault("/x/relation/modify", *c.fault);
+        if (c.accepted)
+            EXPECT_NO_THROW(client.postModify(cookie, followedMid, csrf));
+        else
+            EXPECT_THROW(client.postModify(cookie, followedMid, csrf), ServiceError);
+    }
+}
+
+TEST_F(ServiceClientTest, AvatarIsFetchedFromTheCutAddressWithNoHeadersOfOurs)
+{
+    const struct {
+        const char* format;
+        std::string magic;
+        std::size_t magicOffset;
+    } cases[] = {
+        {"png", "\x89PNG\r\n\x1a\n", 0},
+        {"jpg", "\xFF\xD8\xFF", 0},
+        {"webp", "WEBP", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        tavo.service.setAvatarFormat(c.format);
+        const std::string address = extractBetween(client.fetchMyInfo(cookie, userId), faceFirst, faceSecond);
+        EXPECT_EQ(address, tavo.service.baseUrl() + "/face/42." + c.format);
+
+        tavo.service.clearRequests();
+        const std::string bytes = client.fetchImage(address + "?size=64&name=%E5%A4%B4");
+        EXPECT_EQ(bytes.substr(c.magicOffset, c.magic.size()), c.magic);
+        const RecordedRequest request = onlyRequest();
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, std::string("/face/42.") + c.format);
+        EXPECT_EQ(request.query, "size=64&name=%E5%A4%B4");
+        for (const char* header : {"cookie", "user-agent", "referer"})
+            EXPECT_FALSE(request.hasHeader(header)) << header;
+    }
+}
+
+TEST_F(ServiceClientTest, ImageFetchFollowsARedirectWhileApiRequestsDoNot)
+{
+    Fault moved;
+    moved.redirectTo = tavo.service.baseUrl() + "/face/42.webp";
+    tavo.service.setFault("/face/old.png", moved);
+    tavo.service.setFault("/x/relation/tags", moved);
+
+    const std::string bytes = client.fetchImage(tavo.service.baseUrl() + "/face/old.png");
+    EXPECT_EQ(bytes.substr(8, 4), "WEBP");
+    const auto requests = tavo.service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].path, "/face/42.webp");
+
+    tavo.service.clearRequests();
+    const std::string text = client.fetchTags(cookie, userId);
+    EXPECT_NE(text.find("302 Found"), std::string::npos) << text;
+    EXPECT_EQ(onlyRequest().path, "/x/relation/tags");
+}
+
+TEST_F(ServiceClientTest, ErrorStatusGivesItsBodyBackAsText)
+{
+    const std::string page = "<html><body><h1>服务暂不可用</h1></body></html>";
+    const struct {
+        std::string path;
+        int status;
+        std::function<std::string()> call;
+    } cases[] = {
+        {"/x/relation/tags", 503, [&] { return client.fetchTags(cookie, userId); }},
+        {"/x/space/myinfo", 500, [&] { return client.fetchMyInfo(cookie, userId); }},
+        {"/x/relation/tag", 412, [&] { return client.fetchTagPage(cookie, userId, 0, 1); }},
+        {"/face/42.png", 404, [&] { return client.fetchImage(tavo.service.baseUrl() + "/face/42.png"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        tavo.service.setFault(c.path, scripted(c.status, page, "text/html; charset=utf-8"));
+        EXPECT_EQ(c.call(), page);
+    }
+}
+
+TEST_F(ServiceClientTest, BodiesAreDecodedByContentCodingAndCharset)
+{
+    const std::string plainTags = client.fetchTags(cookie, userId);
+    const std::string plainInfo = client.fetchMyInfo(cookie, userId);
+    const std::string plainPage = client.fetchTagPage(cookie, userId, bigGroup, 1);
+    Fault gzip;
+    gzip.gzip = true;
+    Fault gbk;
+    gbk.gbk = true;
+    Fault gbkGzip = gbk;
+    gbkGzip.gzip = true;
+    const struct {
+        std::string label;
+        std::string path;
+        Fault fault;
+        std::function<std::string()> call;
+        std::string expected;
+    } cases[] = {
+        {"gzip", "/x/relation/tag", gzip, [&] { return client.fetchTagPage(cookie, userId, bigGroup, 1); }, plainPage},
+        {"GBK", "/x/space/myinfo", gbk, [&] { return client.fetchMyInfo(cookie, userId); }, plainInfo},
+        {"GBK and gzip", "/x/relation/tags", gbkGzip, [&] { return client.fetchTags(cookie, userId); }, plainTags},
+        {"GBK bytes as given", "/x/relation/tags", scripted(0, "\xD6\xD0\xCE\xC4", "text/plain; charset=GBK"),
+         [&] { return client.fetchTags(cookie, userId); }, "中文"},
+        {"no charset means UTF-8", "/x/relation/tags", scripted(0, "中文", "text/plain"),
+         [&] { return client.fetchTags(cookie, userId); }, "中文"},
+        {"undecodable bytes", "/x/relation/tags", scripted(0, "a\xFF" "b", "text/plain; charset=utf-8"),
+         [&] { return client.fetchTags(cookie, userId); }, "a\xEF\xBF\xBD" "b"},
+    };
+    ASSERT_NE(plainInfo.find("保密"), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        tavo.service.clearFaults();
+        tavo.service.setFault(c.path, c.fault);
+        EXPECT_EQ(c.call(), c.expected);
+    }
+}
+
+TEST_F(ServiceClientTest, GroupListAndPagesCutIntoTheSampleRecords)
+{
+    const SampleData sample = tavo.service.data();
+    const auto groups = parseRecordArray(extractBetween(client.fetchTags(cookie, userId), "[", "]"));
+    ASSERT_EQ(groups.size(), sample.groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const SampleGroup& group = sample.groups[g];
+        SCOPED_TRACE(group.name);
+        EXPECT_EQ(recordText(groups[g], "name"), group.name);
+        EXPECT_EQ(recordInteger(groups[g], "tagid"), group.tagid);
+
+        // The first page is cut as a first page is, the later ones as later ones are.
+        std::vector<std::string> mids, names;
+        for (int page = 1;; ++page) {
+            const std::string text = client.fetchTagPage(cookie, userId, group.tagid, page);
+            const auto cut = page == 1 ? extractBetween(text, ":[", "]}") : extractBetween(text, "[", "]");
+            const auto records = parseRecordArray(cut);
+            ASSERT_LE(records.size(), pageSize);
+            for (const auto& record : records) {
+                const UpRow row = UpRow::fromRecord(record);
+                mids.push_back(row.mid);
+                names.push_back(row.uname);
+            }
+            if (records.size() < pageSize)
+                break;
+        }
+        std::vector<std::string> expectedMids, expectedNames;
+        for (const std::int64_t mid : group.members) {
+            expectedMids.push_back(std::to_string(mid));
+            const auto account = std::find_if(sample.accounts.begin(), sample.accounts.end(),
+                                              [mid](const SampleAccount& a) { return a.mid == mid; });
+            expectedNames.push_back(account->uname);
+        }
+        EXPECT_EQ(mids, expectedMids);
+        EXPECT_EQ(names, expectedNames);
+    }
+}
+
+TEST_F(ServiceClientTest, RefusalsOfTheServiceHoldNoRecords)
+{
+    const std::string noSession = "DedeUserID=42; tavo_jct=" + cookieCsrf(cookie);
+    EXPECT_THROW(extractBetween(client.fetchTags(noSession, userId), "[", "]"), ServiceError);
+    EXPECT_THROW(extractBetween(client.fetchMyInfo(noSession, userId), faceFirst, faceSecond), ServiceError);
+    EXPECT_THROW(extractBetween(client.fetchTagPage(noSession, userId, 0, 1), ":[", "]}"), ServiceError);
+    EXPECT_THROW(extractBetween(client.fetchTagPage(cookie, userId, 12345, 1), ":[", "]}"), ServiceError);
+}
+
+TEST_F(ServiceClientTest, TransportFailuresThrow)
+{
+    Fault slow;
+    slow.delay = std::chrono::seconds(20);
+    Fault cutShort;
+    cutShort.dropMidBody = true;
+    ServiceSettings impatient = tavo.settings(testsupport::shortTimeout);
+    ServiceSettings frugal = tavo.settings();
+    frugal.maxBodyBytes = 1000;
+    const struct {
+        std::string label;
+        std::string path;
+        std::optional<Fault> fault;
+        ServiceSettings settings;
+        std::function<void(const ServiceClient&)> call;
+    } cases[] = {
+        {"time-out", "/x/relation/tags", slow, impatient, [&](auto& c) { c.fetchTags(cookie, userId); }},
+        {"time-out of an unfollow", "/x/relation/modify", slow, impatient,
+         [&](auto& c) { c.postModify(cookie, followedMid, cookieCsrf(cookie)); }},
+        {"body cut short", "/x/space/myinfo", cutShort, tavo.settings(), [&](auto& c) { c.fetchMyInfo(cookie, userId); }},
+        {"picture cut short", "/face/42.png", cutShort, tavo.settings(),
+         [&](auto& c) { c.fetchImage(tavo.service.baseUrl() + "/face/42.png"); }},
+        {"body over the size limit", "/x/relation/tag", std::nullopt, frugal,
+         [&](auto& c) { c.fetchTagPage(cookie, userId, bigGroup, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        tavo.service.clearFaults();
+        if (c.fault)
+            tavo.service.setFault(c.path, *c.fault);
+        const ServiceClient failing(c.settings);
+        EXPECT_THROW(c.call(failing), ServiceError);
+    }
+}
+
+TEST_F(ServiceClientTest, ImageAddressMustBeAbsoluteHttpOrHttps)
+{
+    const std::string port = std::to_string(tavo.service.port());
+    const std::string addresses[] = {"ftp://127.0.0.1:" + port + "/face/1.png", "/face/1.png", "face.png", "",
+                                     "file:///face/1.png", "//127.0.0.1:" + port + "/face/1.png"};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        EXPECT_THROW(client.fetchImage(address), ServiceError);
+    }
+    EXPECT_TRUE(tavo.service.requests().empty());
+}
+
+TEST_F(ServiceClientTest, LineBreakOrNulInCookieOrUserIdSendsNothing)
+{
+    const std::string csrf = cookieCsrf(cookie);
+    const std::string badTexts[] = {"\r\nx-injected: 1", "\n", "\r", std::string("\0", 1)};
+    for (const std::string& bad : badTexts) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        EXPECT_THROW(client.fetchTags(cookie + bad, userId), ServiceError);
+        EXPECT_THROW(client.fetchTags(cookie, userId + bad), ServiceError);
+        EXPECT_THROW(client.fetchMyInfo(bad + cookie, userId), ServiceError);
+        EXPECT_THROW(client.fetchMyInfo(cookie, bad + userId), ServiceError);
+        EXPECT_THROW(client.fetchTagPage(cookie + bad, userId, 0, 1), ServiceError);
+        EXPECT_THROW(client.fetchTagPage(cookie, userId + bad, 0, 1), ServiceError);
+        EXPECT_THROW(client.postModify(cookie + bad, followedMid, csrf), ServiceError);
+    }
+    EXPECT_TRUE(tavo.service.requests().empty());
+}
+
+TEST(ServiceClientConnection, RefusedConnectionThrows)
+{
+    std::string closedAddress;
+    {
+        const TestService gone;
+        closedAddress = gone.service.baseUrl();
+    }
+    const ServiceClient client(testsupport::settingsFor(closedAddress));
+    EXPECT_THROW(client.fetchTags(SampleData::standard().cookie(), userId), ServiceError);
+}
+
+TEST(ServiceClientConnection, CertificateOfAnUnknownAuthorityThrowsBeforeAnyRequest)
+{
+    StandInService rogue(SampleData::standard(), testsupport::rogueCertificates());
+    const ServiceClient client(testsupport::settingsFor(rogue.baseUrl()));
+    EXPECT_THROW(client.fetchTags(SampleData::standard().cookie(), userId), ServiceError);
+    EXPECT_THROW(client.fetchImage(rogue.baseUrl() + "/face/42.png"), ServiceError);
+    EXPECT_TRUE(rogue.requests().empty());
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The window as it stands after start-up: the form, its texts and initial states, the icon and
+// the fonts, and that the message-box seam shows the same box as QMessageBox itself.
+#include "App.h"
+#include "MessageBoxDialogs.h"
+#include "support/window_QtPrinters.h"
+#include "support/window_ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QResource>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString usageText = QString::fromUtf8(
+    "使用说明:\n"
+    "①首先粘贴cookie至下方输入框，点击确认\n"
+    "\n"
+    "②单次最多只能获取50个UP，如果数量较多可以分次取关\n"
+    "\n"
+    "③页面跳转会使前一页已勾选项失效");
+
+struct StartWindow {
+    ScriptedDialogs* boxes;
+    std::unique_ptr<Main> window;
+};
+
+StartWindow makeWindow()
+{
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs* boxes = dialogs.get();
+    return {boxes, std::make_unique<Main>(ServiceSettings::compiledIn(), std::move(dialogs))};
+}
+
+// Unset point size: the widget shows the window's size.
+constexpr int windowSize = -1;
+
+struct WidgetRow {
+    const char* name;
+    const char* className;
+    QRect geometry;
+    bool ownFont;
+    const char* family;  // the family the widget shows
+    int pointSize;       // windowSize: the window's
+    std::function<QWidget*(Main&)> member;
+};
+
+const std::vector<WidgetRow>& widgetTable()
+{
+    static const std::vector<WidgetRow> rows = {
+        {"treeWidget", "QTreeWidget", {10, 40, 131, 241}, true, "小米兰亭", windowSize, [](Main& w) -> QWidget* { return w.treeWidget; }},
+        {"pushButton", "QPushButton", {450, 250, 71, 31}, false, "Arial", windowSize, [](Main& w) -> QWidget* { return w.pushButton; }},
+        {"label", "QLabel", {40, 10, 71, 21}, true, "小米兰亭", 12, [](Main& w) -> QWidget* { return w.label; }},
+        {"pushButton_2", "QPushButton", {150, 40, 61, 23}, false, "Arial", windowSize, [](Main& w) -> QWidget* { return w.pushButton_2; }},
+        {"label_2", "QLabel", {300, 10, 71, 21}, true, "小米兰亭", 12, [](Main& w) -> QWidget* { return w.label_2; }},
+        {"lineEdit", "QLineEdit", {60, 300, 381, 20}, true, "Arial", 10, [](Main& w) -> QWidget* { return w.lineEdit; }},
+        {"pushButton_3", "QPushButton", {450, 300, 71, 21}, false, "Arial", windowSize, [](Main& w) -> QWidget* { return w.pushButton_3; }},
+        {"tableWidget", "QTableWidget", {220, 40, 221, 241}, true, "Arial", windowSize, [](Main& w) -> QWidget* { return w.tableWidget; }},
+        {"label_3", "QLabel", {10, 300, 41, 21}, true, "小米兰亭", windowSize, [](Main& w) -> QWidget* { return w.label_3; }},
+        {"pushButton_4", "QPushButton", {450, 170, 71, 31}, false, "Arial", windowSize, [](Main& w) -> QWidget* { return w.pushButton_4; }},
+        {"pushButton_5", "QPushButton", {450, 210, 71, 31}, false, "Arial", windowSize, [](Main& w) -> QWidget* { return w.pushButton_5; }},
+        {"label_4", "QLabel", {150, 70, 71, 211}, true, "宋体", 8, [](Main& w) -> QWidget* { return w.label_4; }},
+        {"label_5", "QLabel", {450, 40, 71, 71}, false, "Arial", windowSize, [](Main& w) -> QWidget* { return w.label_5; }},
+        {"pushButton_6", "QPushButton", {450, 141, 71, 20}, false, "Arial", windowSize, [](Main& w) -> QWidget* { return w.pushButton_6; }},
+        {"pushButton_7", "QPushButton", {450, 120, 71, 20}, false, "Arial", windowSize, [](Main& w) -> QWidget* { return w.pushButton_7; }},
+    };
+    return rows;
+}
+
+TEST(WindowStart, EveryWidgetOfTheFormHasItsNameClassPlaceAndFont)
+{
+    auto [boxes, window] = makeWindow();
+    const int windowPointSize = window->font().pointSize();
+    for (const WidgetRow& row : widgetTable()) {
+        SCOPED_TRACE(row.name);
+        QWidget* widget = window->findChild<QWidget*>(QString::fromUtf8(row.name), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(row.member(*window), widget);
+        EXPECT_STREQ(widget->metaObject()->className(), row.className);
+        EXPECT_EQ(widget->geometry(), row.geometry);
+        EXPECT_EQ(widget->testAttribute(Qt::WA_SetFont), row.ownFont);
+        EXPECT_EQ(widget->font().family(), QString::fromUtf8(row.family));
+        EXPECT_EQ(widget->font().pointSize(), row.pointSize == windowSize ? windowPointSize : row.pointSize);
+    }
+}
+
+TEST(WindowStart, WidgetsAreCreatedInTableOrderDirectlyOnTheWindow)
+{
+    auto [boxes, window] = makeWindow();
+    QStringList expected;
+    for (const WidgetRow& row : widgetTable())
+        expected << QString::fromUtf8(row.name);
+    QStringList created;
+    for (QObject* child : window->children())
+        if (expected.contains(child->objectName()))
+            created << child->objectName();
+    EXPECT_EQ(created, expected);
+    EXPECT_EQ(window->centralWidget(), nullptr);
+    EXPECT_EQ(window->menuWidget(), nullptr);
+    EXPECT_EQ(window->findChild<QStatusBar*>(), nullptr);
+    EXPECT_EQ(window->findChild<QToolBar*>(), nullptr);
+}
+
+TEST(WindowStart, WindowIsFixedAtItsSizeWithItsNameFontTitleAndIcon)
+{
+    auto [boxes, window] = makeWindow();
+    EXPECT_EQ(window->objectName(), QStringLiteral("Form"));
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_EQ(window->size(), QSize(537, 340));
+    EXPECT_EQ(window->minimumSize(), QSize(537, 340));
+    EXPECT_EQ(window->maximumSize(), QSize(537, 340));
+    EXPECT_EQ(window->font().family(), QStringLiteral("Arial"));
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Tavo批量取关")));
+    EXPECT_GT(window->windowTitle().size(), QStringLiteral("Tavo批量取关").size());
+    EXPECT_FALSE(window->windowIcon().isNull());
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(800, 600);
+    EXPECT_EQ(window->size(), QSize(537, 340));
+}
+
+TEST(WindowStart, TextsAreThoseOfTheForm)
+{
+    auto [boxes, window] = makeWindow();
+    EXPECT_EQ(window->treeWidget->headerItem()->text(0), QStringLiteral("分组列表"));
+    EXPECT_EQ(window->pushButton->text(), QStringLiteral("一键取关"));
+    EXPECT_EQ(window->label->text(), QStringLiteral("分组列表"));
+    EXPECT_EQ(window->pushButton_2->text(), QStringLiteral("获取 =>"));
+    EXPECT_EQ(window->label_2->text(), QStringLiteral("UP主列表"));
+    EXPECT_EQ(window->pushButton_3->text(), QStringLiteral("确认"));
+    EXPECT_EQ(window->label_3->text(), QStringLiteral("cookie:"));
+    EXPECT_EQ(window->pushButton_4->text(), QStringLiteral("全选"));
+    EXPECT_EQ(window->pushButton_5->text(), QStringLiteral("取消全选"));
+    EXPECT_EQ(window->label_4->text(), usageText);
+    EXPECT_EQ(window->pushButton_6->text(), QStringLiteral("下一页"));
+    EXPECT_EQ(window->pushButton_7->text(), QStringLiteral("上一页"));
+    EXPECT_TRUE(window->lineEdit->text().isEmpty());
+    EXPECT_TRUE(window->label_5->text().isEmpty());
+}
+
+TEST(WindowStart, ViewsStartEmptyAndTheTableCanNeitherBeEditedNorSelectedNorFocused)
+{
+    auto [boxes, window] = makeWindow();
+    EXPECT_EQ(window->treeWidget->columnCount(), 1);
+    EXPECT_EQ(window->treeWidget->topLevelItemCount(), 0);
+    EXPECT_EQ(window->tableWidget->columnCount(), 0);
+    EXPECT_EQ(window->tableWidget->rowCount(), 0);
+    EXPECT_EQ(window->tableWidget->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(window->tableWidget->selectionMode(), QAbstractItemView::NoSelection);
+    EXPECT_EQ(window->tableWidget->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->lineEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(window->label_4->focusPolicy(), Qt::WheelFocus);
+    EXPECT_EQ(window->label_4->textFormat(), Qt::AutoText);
+    EXPECT_TRUE(window->label_4->wordWrap());
+    EXPECT_TRUE(window->label_5->pixmap(Qt::ReturnByValue).isNull());
+
+    const SessionState& session = window->session();
+    EXPECT_TRUE(session.cookie.empty());
+    EXPECT_TRUE(session.userid.empty());
+    EXPECT_TRUE(session.tagData.empty());
+    EXPECT_EQ(session.tagid, 0);
+    EXPECT_EQ(session.page, 0);
+}
+
+TEST(WindowStart, OnlyFetchAndConfirmAreEnabledAndTheOthersIgnoreClicks)
+{
+    auto [boxes, window] = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(window->pushButton_2->isEnabled());
+    EXPECT_TRUE(window->pushButton_3->isEnabled());
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(window->pushButton), static_cast<QAbstractButton*>(window->pushButton_4),
+                                    static_cast<QAbstractButton*>(window->pushButton_5), static_cast<QAbstractButton*>(window->pushButton_6),
+                                    static_cast<QAbstractButton*>(window->pushButton_7)}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(button->isEnabled());
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(clicks.count(), 0);
+    }
+    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_EQ(window->tableWidget->rowCount(), 0);
+}
+
+TEST(WindowStart, EnterInTheCookieFieldStartsNothing)
+{
+    auto [boxes, window] = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->lineEdit->setFocus();
+    QTest::keyClick(window->lineEdit, Qt::Key_Return);
+    QTest::keyClick(window->lineEdit, Qt::Key_Enter);
+    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(window->session().cookie.empty());
+}
+
+TEST(WindowIcon, BundleHoldsOne32By32IcoImageOfTheExpectedSize)
+{
+    EXPECT_EQ(QResource(QStringLiteral(":/images/image.ico")).compressionAlgorithm(), QResource::ZlibCompression);
+    QFile file(QStringLiteral(":/images/image.ico"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.size(), 4286);
+    file.close();
+
+    QImageReader reader(QStringLiteral(":/images/image.ico"), "ico");
+    EXPECT_EQ(reader.format(), QByteArray("ico"));
+    EXPECT_EQ(reader.imageCount(), 1);
+    EXPECT_EQ(reader.size(), QSize(32, 32));
+    const QImage image = reader.read();
+    ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(image.size(), QSize(32, 32));
+    EXPECT_TRUE(image.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);        // transparent corner
+    EXPECT_EQ(qAlpha(image.pixel(16, 4)), 255);     // the square
+    EXPECT_EQ(image.pixel(16, 15), qRgb(255, 255, 255));  // the minus sign
+}
+
+TEST(WindowFonts, ChineseFamiliesMapToInstalledCjkFamiliesAndArialToItsMetricTwin)
+{
+    auto [boxes, window] = makeWindow();
+    EXPECT_EQ(QFontInfo(window->label->font()).family(), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(QFontInfo(window->label_4->font()).family(), QStringLiteral("AR PL UMing CN"));
+    EXPECT_EQ(QFontInfo(window->pushButton->font()).family(), QStringLiteral("Liberation Sans"));
+}
+
+// The label is vertically centred: text taller than the label loses its first and last lines.
+TEST(WindowFonts, UsageTextWrapsWithinItsLabelWithoutBeingCut)
+{
+    auto [boxes, window] = makeWindow();
+    QLabel* usage = window->label_4;
+    EXPECT_LE(usage->heightForWidth(usage->width()), usage->height());
+}
+
+// The seam must not change what the user sees: the real implementation opens a modal
+// QMessageBox over the window, as QMessageBox::information does.
+TEST(WindowNotices, RealDialogsShowAModalInformationBoxOverTheWindow)
+{
+    Main window(ServiceSettings::compiledIn(), std::make_unique<MessageBoxDialogs>());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        poll.stop();
+        seen = true;
+        EXPECT_EQ(box->parentWidget(), &window);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
+        EXPECT_EQ(box->text(), QStringLiteral("请先输入cookie"));
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_TRUE(box->isModal());
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    poll.start(10);
+
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
