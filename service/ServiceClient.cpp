@@ -61,7 +61,7 @@ void requireAccepted(const HttpReply& reply)
 {
     if (reply.status < 200 || reply.status > 299)
         throw ServiceError("the service answered the unfollow with status " + std::to_string(reply.status));
-    const Record object = replyObject(reply.body);
+    const Record object = replyObject(decodeToUtf8(reply.body, charsetOf(reply.contentType)));
     const auto code = object.is_object() ? object.find("code") : object.end();
     if (code == object.end() || !code->is_number_integer() || code->get<std::int64_t>() != 0)
         throw ServiceError("the service refused the unfollow: " + reply.body.substr(0, 200));

@@ -396,8 +396,10 @@ TEST_F(ServiceClientTest, TransportFailuresThrow)
     Fault cutShort;
     cutShort.dropMidBody = true;
     ServiceSettings impatient = tavo.settings(testsupport::shortTimeout);
+    Fault gzip;
+    gzip.gzip = true;
     ServiceSettings frugal = tavo.settings();
-    frugal.maxBodyBytes = 1000;
+    frugal.maxBodyBytes = 5000;  // a page of 50 accounts is far larger plain, far smaller gzipped
     const struct {
         std::string label;
         std::string path;
@@ -412,6 +414,8 @@ TEST_F(ServiceClientTest, TransportFailuresThrow)
         {"picture cut short", "/face/42.png", cutShort, tavo.settings(),
          [&](auto& c) { c.fetchImage(tavo.service.baseUrl() + "/face/42.png"); }},
         {"body over the size limit", "/x/relation/tag", std::nullopt, frugal,
+         [&](auto& c) { c.fetchTagPage(cookie, userId, bigGroup, 1); }},
+        {"body over the size limit once decoded", "/x/relation/tag", gzip, frugal,
          [&](auto& c) { c.fetchTagPage(cookie, userId, bigGroup, 1); }},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,19 @@
+// The tool's own start-up, step for step as app/main.cpp does it (the resource bundle registers
+// itself as its unit loads), ending once the window is exposed.
+#include "App.h"
+#include "ExposeWatcher.h"
+#include "FontSubstitutes.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    ExposeWatcher watcher;
+    installFontSubstitutes();
+    Main window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,456 @@
+// Bad networks and bad replies, through the real window actions: for each exchange and each kind
+// of trouble, the notice, what stands afterwards, no crash, and the same action succeeding once
+// the service is healthy again.
+#include "support/window_QtPrinters.h"
+#include "support/window_ScriptedDialogs.h"
+#include "support/TestService.h"
+
+#include "App.h"
+
+#include <QCheckBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Exchange { GroupList, AccountInfo, Avatar, FirstPage, LaterPage, Unfollow };
+
+enum class Trouble {
+    Refused,
+    UnknownAuthority,
+    TimeOut,
+    DroppedMidBody,
+    HtmlErrorStatus,
+    NoMarkers,
+    MalformedJson,
+    Oversized,
+    Gzip,
+    Gbk,
+    InvalidUtf8,
+    AvatarNotHttp,
+    NotAPicture,
+};
+
+// What the user sees after the troubled action.
+enum class Outcome {
+    FailureNotice,  // the action's failure notice, state as its failure table says
+    Works,          // as if nothing were wrong
+    EmptyAvatar,    // no notice, the avatar label empty
+};
+
+struct FaultCase {
+    Exchange exchange;
+    Trouble trouble;
+    Outcome outcome;
+};
+
+const char* nameOf(Exchange exchange)
+{
+    switch (exchange) {
+    case Exchange::GroupList: return "GroupList";
+    case Exchange::AccountInfo: return "AccountInfo";
+    case Exchange::Avatar: return "Avatar";
+    case Exchange::FirstPage: return "FirstPage";
+    case Exchange::LaterPage: return "LaterPage";
+    case Exchange::Unfollow: return "Unfollow";
+    }
+    return "?";
+}
+
+const char* nameOf(Trouble trouble)
+{
+    switch (trouble) {
+    case Trouble::Refused: return "Refused";
+    case Trouble::UnknownAuthority: return "UnknownAuthority";
+    case Trouble::TimeOut: return "TimeOut";
+    case Trouble::DroppedMidBody: return "DroppedMidBody";
+    case Trouble::HtmlErrorStatus: return "HtmlErrorStatus";
+    case Trouble::NoMarkers: return "NoMarkers";
+    case Trouble::MalformedJson: return "MalformedJson";
+    case Trouble::Oversized: return "Oversized";
+    case Trouble::Gzip: return "Gzip";
+    case Trouble::Gbk: return "Gbk";
+    case Trouble::InvalidUtf8: return "InvalidUtf8";
+    case Trouble::AvatarNotHttp: return "AvatarNotHttp";
+    case Trouble::NotAPicture: return "NotAPicture";
+    }
+    return "?";
+}
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c)
+{
+    return out << nameOf(c.exchange) << "_" << nameOf(c.trouble);
+}
+
+const std::string tagsPath = "/x/relation/tags";
+const std::string myInfoPath = "/x/space/myinfo";
+const std::string pagePath = "/x/relation/tag";
+const std::string modifyPath = "/x/relation/modify";
+const std::string openedGroup = "游戏区";  // 120 accounts: a full first page and more
+
+const QString tagsFailed = QStringLiteral("获取分组失败，请检查cookie是否正确");
+const QString loadFailed = QStringLiteral("获取数据失败，请检查cookie是否正确");
+const QString unfollowFailed = QStringLiteral("取消关注失败，请检查cookie是否正确");
+const QString unfollowDone = QStringLiteral("一键取消关注成功！");
+
+constexpr std::chrono::milliseconds impatientTimeout = 1000ms;
+constexpr std::chrono::milliseconds stalling = 3000ms;
+constexpr std::size_t smallBodyLimit = 1024 * 1024;
+
+// A port on which nothing listens: the stand-in is started and stopped to find one.
+int closedPort()
+{
+    return StandInService(SampleData::standard(), testsupport::trustedCertificates()).port();
+}
+
+// Replies of the service's shape that lack what the action cuts out, or do not parse.
+std::string replyWithoutMarkers(Exchange exchange)
+{
+    switch (exchange) {
+    case Exchange::GroupList: return R"(__jp2({"code":-101,"message":"账号未登录","ttl":1}))";
+    case Exchange::AccountInfo: return R"(__jp0({"code":-101,"message":"账号未登录","ttl":1}))";
+    case Exchange::Unfollow: return "<html><body>OK</body></html>";
+    default: return R"({"code":-101,"message":"账号未登录","ttl":1})";
+    }
+}
+
+std::string malformedReply(Exchange exchange)
+{
+    switch (exchange) {
+    case Exchange::GroupList: return R"(__jp2({"code":0,"data":[{"tagid":101,"name":"游戏区"},]}))";
+    case Exchange::Unfollow: return R"({"code":0,"message":)";
+    default: return R"({"code":0,"data":[{"mid":10001,"uname":"小猫"},]})";
+    }
+}
+
+// Healthy replies with one byte that is no UTF-8 inside a text.
+std::string replyWithInvalidUtf8(Exchange exchange, const std::string& faceUrl)
+{
+    switch (exchange) {
+    case Exchange::GroupList: return R"(__jp2({"code":0,"data":[{"tagid":101,"name":"游戏)" "\xFF" R"(区"}]}))";
+    case Exchange::AccountInfo:
+        return R"(__jp0({"code":0,"data":{"name":"演)" "\xFF" R"(","face":")" + faceUrl + R"(","sign":""}}))";
+    case Exchange::Unfollow: return R"({"code":0,"message":")" "\xFF" R"(","ttl":1})";
+    default: return R"({"code":0,"data":[{"mid":10001,"uname":"小)" "\xFF" R"(猫"}]})";
+    }
+}
+
+class WindowFaults : public ::testing::TestWithParam<FaultCase> {
+protected:
+    WindowFaults()
+        : service(std::make_unique<StandInService>(SampleData::standard(), testsupport::trustedCertificates())),
+          port(service->port())
+    {
+        ServiceSettings settings = testsupport::settingsFor(service->baseUrl());
+        settings.maxBodyBytes = smallBodyLimit;
+        if (GetParam().trouble == Trouble::TimeOut)
+            settings.totalTimeout = impatientTimeout;
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        boxes = dialogs.get();
+        window = std::make_unique<Main>(settings, std::move(dialogs));
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    Exchange exchange() const { return GetParam().exchange; }
+
+    static std::string facePath() { return "/face/" + SampleData::standard().userId + ".png"; }
+
+    // Brings the window to where the troubled exchange is the next one the action makes.
+    void arrange()
+    {
+        if (exchange() == Exchange::GroupList || exchange() == Exchange::AccountInfo || exchange() == Exchange::Avatar)
+            return;
+        pressConfirm();
+        selectGroup();
+        if (exchange() == Exchange::FirstPage)
+            return;
+        QTest::mouseClick(window->pushButton_2, Qt::LeftButton);
+        ASSERT_EQ(window->tableWidget->rowCount(), ServiceClient::pageSize);
+        if (exchange() == Exchange::Unfollow)
+            tick({0, 1});
+        ASSERT_TRUE(boxes->boxes.empty());
+    }
+
+    void act()
+    {
+        switch (exchange()) {
+        case Exchange::GroupList:
+        case Exchange::AccountInfo:
+        case Exchange::Avatar: pressConfirm(); break;
+        case Exchange::FirstPage: QTest::mouseClick(window->pushButton_2, Qt::LeftButton); break;
+        case Exchange::LaterPage: QTest::mouseClick(window->pushButton_6, Qt::LeftButton); break;
+        case Exchange::Unfollow:
+            boxes->answers.push_back(QMessageBox::Yes);
+            QTest::mouseClick(window->pushButton, Qt::LeftButton);
+            break;
+        }
+    }
+
+    void pressConfirm()
+    {
+        window->lineEdit->setText(QString::fromStdString(SampleData::standard().cookie()));
+        QTest::mouseClick(window->pushButton_3, Qt::LeftButton);
+    }
+
+    void selectGroup()
+    {
+        const auto items = window->treeWidget->findItems(QString::fromStdString(openedGroup), Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty());
+        window->treeWidget->setCurrentItem(items.front());
+    }
+
+    void tick(const std::vector<int>& rows)
+    {
+        for (const int row : rows)
+            qobject_cast<QCheckBox*>(window->tableWidget->cellWidget(row, 0))->setCheckState(Qt::Checked);
+    }
+
+    std::vector<int> tickedRows() const
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < window->tableWidget->rowCount(); ++row)
+            if (qobject_cast<QCheckBox*>(window->tableWidget->cellWidget(row, 0))->isChecked())
+                rows.push_back(row);
+        return rows;
+    }
+
+    QStringList shownIds() const
+    {
+        QStringList ids;
+        for (int row = 0; row < window->tableWidget->rowCount(); ++row)
+            ids << window->tableWidget->item(row, 2)->text();
+        return ids;
+    }
+
+    std::string pathOf(Exchange exchange) const
+    {
+        switch (exchange) {
+        case Exchange::GroupList: return tagsPath;
+        case Exchange::AccountInfo: return myInfoPath;
+        case Exchange::Avatar: return facePath();
+        case Exchange::FirstPage:
+        case Exchange::LaterPage: return pagePath;
+        case Exchange::Unfollow: return modifyPath;
+        }
+        return {};
+    }
+
+    // The account information naming `faceUrl` as the avatar address.
+    void pointAvatarAt(const std::string& faceUrl)
+    {
+        Fault fault;
+        fault.body = R"(__jp0({"code":0,"message":"0","ttl":1,"data":{"mid":42,"name":"演示用户Tavo","face":")" + faceUrl
+                     + R"(","sign":"","level":6}}))";
+        service->setFault(myInfoPath, fault);
+    }
+
+    // A stand-in on the same port that the window must not reach or must not trust.
+    void restartService(bool listening, StandInService::Certificates certificates)
+    {
+        service.reset();
+        if (listening)
+            service = std::make_unique<StandInService>(SampleData::standard(), std::move(certificates), port);
+    }
+
+    void inject(Trouble trouble)
+    {
+        Fault fault;
+        switch (trouble) {
+        case Trouble::Refused:
+            if (exchange() == Exchange::Avatar)
+                pointAvatarAt("https://127.0.0.1:" + std::to_string(closedPort()) + "/face/42.png");
+            else
+                restartService(false, {});
+            return;
+        case Trouble::UnknownAuthority:
+            if (exchange() == Exchange::Avatar) {
+                rogue = std::make_unique<StandInService>(SampleData::standard(), testsupport::rogueCertificates());
+                pointAvatarAt(rogue->baseUrl() + "/face/42.png");
+            } else {
+                restartService(true, testsupport::rogueCertificates());
+            }
+            return;
+        case Trouble::AvatarNotHttp: pointAvatarAt("ftp://127.0.0.1/face/42.png"); return;
+        case Trouble::TimeOut: fault.delay = stalling; break;
+        case Trouble::DroppedMidBody: fault.dropMidBody = true; break;
+        case Trouble::HtmlErrorStatus: fault.status = 500; break;
+        case Trouble::NoMarkers: fault.body = replyWithoutMarkers(exchange()); break;
+        case Trouble::MalformedJson: fault.body = malformedReply(exchange()); break;
+        case Trouble::Oversized: fault.body = std::string(smallBodyLimit + 1, ' '); break;
+        case Trouble::Gzip: fault.gzip = true; break;
+        case Trouble::Gbk: fault.gbk = true; break;
+        case Trouble::InvalidUtf8: fault.body = replyWithInvalidUtf8(exchange(), service->baseUrl() + facePath()); break;
+        case Trouble::NotAPicture: fault.body = "GIF89a, but no picture follows"; break;
+        }
+        service->setFault(pathOf(exchange()), fault);
+    }
+
+    void heal()
+    {
+        rogue.reset();
+        if (!service || GetParam().trouble == Trouble::UnknownAuthority)
+            restartService(true, testsupport::trustedCertificates());
+        service->clearFaults();
+        boxes->boxes.clear();
+    }
+
+    QString failureNotice() const
+    {
+        switch (exchange()) {
+        case Exchange::GroupList:
+        case Exchange::AccountInfo:
+        case Exchange::Avatar: return tagsFailed;
+        case Exchange::FirstPage:
+        case Exchange::LaterPage: return loadFailed;
+        case Exchange::Unfollow: return unfollowFailed;
+        }
+        return {};
+    }
+
+    bool avatarShown() const { return !window->label_5->pixmap(Qt::ReturnByValue).isNull(); }
+
+    // What the action's failure table says stands after the failure.
+    void expectFailureState(const QStringList& idsBefore)
+    {
+        const SessionState& session = window->session();
+        switch (exchange()) {
+        case Exchange::GroupList:
+            EXPECT_EQ(window->treeWidget->topLevelItemCount(), 0);
+            EXPECT_TRUE(session.tagData.empty());
+            break;
+        case Exchange::AccountInfo:
+        case Exchange::Avatar:
+            EXPECT_EQ(window->treeWidget->topLevelItemCount(), static_cast<int>(session.tagData.size()));
+            EXPECT_GT(window->treeWidget->topLevelItemCount(), 0);
+            EXPECT_FALSE(avatarShown());
+            break;
+        case Exchange::FirstPage:
+            EXPECT_EQ(window->tableWidget->rowCount(), 0);
+            EXPECT_FALSE(window->pushButton_6->isEnabled());
+            EXPECT_EQ(session.tagid, 101);
+            EXPECT_EQ(session.page, 1);
+            break;
+        case Exchange::LaterPage:
+            EXPECT_EQ(shownIds(), idsBefore);
+            EXPECT_EQ(session.page, 2);
+            break;
+        case Exchange::Unfollow:
+            EXPECT_EQ(shownIds(), idsBefore);
+            EXPECT_EQ(tickedRows(), (std::vector<int>{0, 1}));
+            break;
+        }
+    }
+
+    // What a healthy exchange gives; `notices` are those the action showed.
+    void expectWorked(const QStringList& idsBefore)
+    {
+        const QStringList notices = boxes->notices();
+        switch (exchange()) {
+        case Exchange::GroupList:
+            EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
+            EXPECT_GT(window->treeWidget->topLevelItemCount(), 0);
+            break;
+        case Exchange::AccountInfo:
+        case Exchange::Avatar:
+            EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
+            EXPECT_TRUE(avatarShown());
+            break;
+        case Exchange::FirstPage:
+        case Exchange::LaterPage:
+            EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
+            EXPECT_GT(window->tableWidget->rowCount(), 0);
+            EXPECT_NE(shownIds(), idsBefore);
+            break;
+        case Exchange::Unfollow:
+            EXPECT_EQ(notices, QStringList{unfollowDone});
+            EXPECT_TRUE(tickedRows().empty());
+            EXPECT_FALSE(shownIds().contains(idsBefore.value(0)));
+            break;
+        }
+    }
+
+    std::unique_ptr<StandInService> service;
+    std::unique_ptr<StandInService> rogue;
+    const int port;
+    ScriptedDialogs* boxes = nullptr;
+    std::unique_ptr<Main> window;
+};
+
+TEST_P(WindowFaults, ShowsTheNoticeKeepsTheStateAndRecovers)
+{
+    arrange();
+    const QStringList idsBefore = shownIds();
+    inject(GetParam().trouble);
+
+    act();
+
+    switch (GetParam().outcome) {
+    case Outcome::FailureNotice:
+        EXPECT_EQ(boxes->notices(), QStringList{failureNotice()});
+        expectFailureState(idsBefore);
+        break;
+    case Outcome::Works:
+        expectWorked(idsBefore);
+        return;
+    case Outcome::EmptyAvatar:
+        EXPECT_TRUE(boxes->notices().isEmpty());
+        EXPECT_FALSE(avatarShown());
+        EXPECT_GT(window->treeWidget->topLevelItemCount(), 0);
+        break;
+    }
+
+    heal();
+    act();
+    expectWorked(idsBefore);
+}
+
+std::vector<FaultCase> allCases()
+{
+    const Exchange exchanges[] = {Exchange::GroupList, Exchange::AccountInfo, Exchange::Avatar,
+                                  Exchange::FirstPage, Exchange::LaterPage,   Exchange::Unfollow};
+    std::vector<FaultCase> cases;
+    for (const Exchange exchange : exchanges) {
+        const bool isAvatar = exchange == Exchange::Avatar;
+        // The account information comes from the host that has just served the group list in the
+        // same press: a host that refuses or is not trusted fails the group list first.
+        if (exchange != Exchange::AccountInfo) {
+            cases.push_back({exchange, Trouble::Refused, Outcome::FailureNotice});
+            cases.push_back({exchange, Trouble::UnknownAuthority, Outcome::FailureNotice});
+        }
+        for (const Trouble trouble : {Trouble::TimeOut, Trouble::DroppedMidBody, Trouble::Oversized})
+            cases.push_back({exchange, trouble, Outcome::FailureNotice});
+        cases.push_back({exchange, Trouble::Gzip, Outcome::Works});
+        // An error page where a picture belongs decodes to no picture; elsewhere it lacks the markers,
+        // and an unfollow answered with an error status is refused.
+        cases.push_back({exchange, Trouble::HtmlErrorStatus, isAvatar ? Outcome::EmptyAvatar : Outcome::FailureNotice});
+        // A picture is bytes: no charset applies to it.
+        if (!isAvatar) {
+            cases.push_back({exchange, Trouble::Gbk, Outcome::Works});
+            cases.push_back({exchange, Trouble::NoMarkers, Outcome::FailureNotice});
+            cases.push_back({exchange, Trouble::InvalidUtf8, Outcome::Works});
+        }
+        // The account information is cut for its avatar address only, never parsed as JSON.
+        if (!isAvatar && exchange != Exchange::AccountInfo)
+            cases.push_back({exchange, Trouble::MalformedJson, Outcome::FailureNotice});
+    }
+    cases.push_back({Exchange::AccountInfo, Trouble::AvatarNotHttp, Outcome::FailureNotice});
+    cases.push_back({Exchange::Avatar, Trouble::NotAPicture, Outcome::EmptyAvatar});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryExchange, WindowFaults, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(nameOf(info.param.exchange)) + "_" + nameOf(info.param.trouble);
+                         });
+
+}  // namespace

@@ -1,0 +1,460 @@
+// Unfollowing the ticked rows against the stand-in service: what is sent, what the service holds
+// afterwards, the boxes on the way, and what each way of ending leaves behind.
+#include "support/window_LoggedInWindow.h"
+#include "support/window_QtPrinters.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace windowtest;
+
+const QString question = QStringLiteral("是否确认取消关注？");
+const QString done = QStringLiteral("一键取消关注成功！");
+const QString failed = QStringLiteral("取消关注失败，请检查cookie是否正确");
+const QString nothingTicked = QStringLiteral("请选择要取消关注的UP");
+
+constexpr std::int64_t gamesId = 101;
+constexpr std::int64_t defaultId = 0;
+constexpr std::int64_t musicId = 9007199254740993;  // 2^53 + 1
+const std::string games = "游戏区";
+const std::string defaultGroup = "默认分组";
+const std::string empty = "空分组";
+const std::string music = "Music & Art";  // five accounts
+
+// Logged in as the sample user, without the token that an unfollow repeats.
+std::string cookieWithoutToken(const SampleData& data)
+{
+    return "DedeUserID=" + data.userId + "; SESSDATA=" + data.sessionToken;
+}
+
+const std::string staleToken = "stale0token0from0an0old0login";
+
+// The sample user's session with a token the service no longer accepts.
+std::string staleCookie(const SampleData& data)
+{
+    return cookieWithoutToken(data) + "; tavo_jct=" + staleToken;
+}
+
+std::map<std::int64_t, std::vector<std::int64_t>> membersByGroup(const SampleData& data)
+{
+    std::map<std::int64_t, std::vector<std::int64_t>> members;
+    for (const SampleGroup& group : data.groups)
+        members[group.tagid] = group.members;
+    return members;
+}
+
+// Every group as `before` had it, less the accounts `gone`.
+std::map<std::int64_t, std::vector<std::int64_t>> without(std::map<std::int64_t, std::vector<std::int64_t>> before,
+                                                          const QStringList& gone)
+{
+    for (auto& [tagid, members] : before)
+        members.erase(std::remove_if(members.begin(), members.end(),
+                                     [&gone](std::int64_t mid) { return gone.contains(QString::number(mid)); }),
+                      members.end());
+    return before;
+}
+
+bool listed(const SampleData& data, std::int64_t tagid, const QString& id)
+{
+    for (const SampleGroup& group : data.groups)
+        if (group.tagid == tagid)
+            return std::find(group.members.begin(), group.members.end(), id.toLongLong()) != group.members.end();
+    return false;
+}
+
+QStringList at(const QStringList& texts, const std::vector<int>& rows)
+{
+    QStringList picked;
+    for (const int row : rows)
+        picked << texts.at(row);
+    return picked;
+}
+
+Fault onThirdOnly(Fault fault)
+{
+    fault.skip = 2;
+    fault.times = 1;
+    return fault;
+}
+
+Fault once(Fault fault)
+{
+    fault.times = 1;
+    return fault;
+}
+
+Fault dropped()
+{
+    Fault fault;
+    fault.dropMidBody = true;
+    return fault;
+}
+
+Fault status(int code)
+{
+    Fault fault;
+    fault.status = code;
+    return fault;
+}
+
+Fault body(const std::string& text)
+{
+    Fault fault;
+    fault.body = text;
+    return fault;
+}
+
+class WindowUnfollow : public LoggedInWindow {
+protected:
+    // Opens the group and pages forward to `page`; every step must succeed without a box.
+    void openAtPage(const std::string& name, int page)
+    {
+        open(name);
+        for (int p = 1; p < page; ++p)
+            click(window->pushButton_6);
+        ASSERT_TRUE(boxes->boxes.empty()) << boxes->boxes.front().text.toStdString();
+        ASSERT_EQ(window->session().page, page);
+    }
+
+    void forget()
+    {
+        tavo->service.clearRequests();
+        boxes->boxes.clear();
+    }
+
+    // The "fid" of every unfollow request, in the order sent; each also names the account in
+    // "entity_id" and repeats the token `csrf`.
+    QStringList sentIds(const std::string& csrf) const
+    {
+        QStringList ids;
+        for (const RecordedRequest& request : requestsTo(modifyPath)) {
+            const QUrlQuery form(QString::fromStdString(request.body));
+            const QString fid = form.queryItemValue(QStringLiteral("fid"), QUrl::FullyDecoded);
+            const nlohmann::json extend = nlohmann::json::parse(
+                form.queryItemValue(QStringLiteral("extend_content"), QUrl::FullyDecoded).toStdString());
+            EXPECT_EQ(extend.value("entity_id", std::string()), fid.toStdString());
+            EXPECT_EQ(form.queryItemValue(QStringLiteral("csrf"), QUrl::FullyDecoded).toStdString(), csrf);
+            ids << fid;
+        }
+        return ids;
+    }
+
+    void expectQuestionThen(const QStringList& notices) const
+    {
+        ASSERT_FALSE(boxes->boxes.empty());
+        const ShownBox& asked = boxes->boxes.front();
+        EXPECT_EQ(asked.kind, ShownBox::Kind::Question);
+        EXPECT_EQ(asked.parent, window.get());
+        EXPECT_EQ(asked.title, QStringLiteral("提示"));
+        EXPECT_EQ(asked.text, question);
+        EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(asked.defaultButton, QMessageBox::No);
+        EXPECT_EQ(boxes->boxes.size(), 1u + static_cast<std::size_t>(notices.size()));
+        EXPECT_EQ(boxes->notices(), notices);
+    }
+};
+
+// ---- Yes: the ticked accounts are gone ---------------------------------------------------------
+
+struct Unfollowing {
+    const char* name;
+    std::string group;
+    int page;
+    std::vector<int> ticks;  // in the order clicked; empty: "全选"
+    std::optional<std::string> selectAfterwards;  // another group clicked, not opened
+    std::int64_t reloaded;   // the group shown afterwards, at page 1
+};
+
+void PrintTo(const Unfollowing& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowUnfollowYes : public WindowUnfollow, public ::testing::WithParamInterface<Unfollowing> {
+};
+
+// The text in the cookie field is changed without "确认": the requests carry the stored cookie.
+TEST_P(WindowUnfollowYes, SendsOneRequestPerTickedRowTopFirstAndReloadsPageOne)
+{
+    const Unfollowing& c = GetParam();
+    logIn();
+    openAtPage(c.group, c.page);
+    if (c.ticks.empty())
+        click(window->pushButton_4);
+    else
+        tick(c.ticks);
+    std::vector<int> rows = c.ticks.empty() ? allRows() : c.ticks;
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(tickedRows(), rows);
+    const QStringList chosen = at(shownIds(), rows);
+    if (c.selectAfterwards)
+        clickItem(groupItem(*c.selectAfterwards));
+    window->lineEdit->setText(QStringLiteral("DedeUserID=42; SESSDATA=typed0not0confirmed; tavo_jct=typed"));
+    const SampleData before = tavo->service.data();
+    forget();
+    boxes->answers.push_back(QMessageBox::Yes);
+
+    click(window->pushButton);
+
+    expectQuestionThen({done});
+    EXPECT_EQ(sentIds(before.csrfToken), chosen);
+    const std::vector<RecordedRequest> sent = tavo->service.requests();
+    ASSERT_EQ(sent.size(), static_cast<std::size_t>(chosen.size()) + 1);
+    for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].method, "POST") << i;
+        EXPECT_EQ(sent[i].header("Cookie"), tavo->cookie()) << i;
+    }
+    EXPECT_EQ(sent.back().path, pagePath);
+    EXPECT_EQ(sent.back().query, pageQuery(c.reloaded, 1));
+
+    EXPECT_EQ(membersByGroup(tavo->service.data()), without(membersByGroup(before), chosen));
+    EXPECT_EQ(shownIds(), pageIds(c.reloaded, 1));
+    for (const QString& id : chosen)
+        EXPECT_FALSE(shownIds().contains(id)) << id.toStdString();
+    EXPECT_TRUE(tickedRows().empty());
+    EXPECT_EQ(window->session().tagid, c.reloaded);
+    EXPECT_EQ(window->session().page, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, WindowUnfollowYes,
+    // name, group, page, rows ticked, group selected afterwards, group reloaded
+    ::testing::Values(
+        // row 7 holds 2^53 + 1
+        Unfollowing{"RowsOfPageOne", games, 1, {49, 0, 7, 3}, std::nullopt, gamesId},
+        // row 1 holds 2^53 + 3
+        Unfollowing{"RowsOfPageTwoReloadPageOne", games, 2, {48, 1}, std::nullopt, gamesId},
+        // the group id is 2^53 + 1 and its last account 2^63 - 1
+        Unfollowing{"WholeGroupLeavesItEmpty", music, 1, {}, std::nullopt, musicId},
+        Unfollowing{"AnotherGroupSelectedIsTheOneReloaded", games, 1, {2, 4}, defaultGroup, defaultId}),
+    [](const ::testing::TestParamInfo<Unfollowing>& info) { return std::string(info.param.name); });
+
+// ---- Endings that send nothing -----------------------------------------------------------------
+
+struct NothingSent {
+    const char* name;
+    std::string group;
+    std::vector<int> ticks;
+    std::optional<std::string> confirmAgain;  // "确认" pressed with this cookie after ticking
+    std::optional<QMessageBox::StandardButton> answer;  // none: no question may be asked
+    QString notice;                                     // empty: none
+};
+
+void PrintTo(const NothingSent& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowUnfollowNothingSent : public WindowUnfollow, public ::testing::WithParamInterface<NothingSent> {
+};
+
+TEST_P(WindowUnfollowNothingSent, LeavesTheTableTheTicksAndTheServiceAsTheyWere)
+{
+    const NothingSent& c = GetParam();
+    logIn();
+    openAtPage(c.group, 1);
+    tick(c.ticks);
+    if (c.confirmAgain)
+        press(*c.confirmAgain);
+    const SampleData before = tavo->service.data();
+    const QStringList shown = shownIds();
+    const SessionState session = window->session();
+    forget();
+    if (c.answer)
+        boxes->answers.push_back(*c.answer);
+
+    click(window->pushButton);
+
+    const QStringList notices = c.notice.isEmpty() ? QStringList() : QStringList{c.notice};
+    if (c.answer) {
+        expectQuestionThen(notices);
+    } else {
+        EXPECT_EQ(boxes->notices(), notices);
+        EXPECT_EQ(boxes->boxes.size(), static_cast<std::size_t>(notices.size())) << "a question was asked";
+    }
+    for (const ShownBox& shownBox : boxes->boxes)
+        EXPECT_EQ(shownBox.parent, window.get());
+    EXPECT_TRUE(tavo->service.requests().empty());
+    EXPECT_EQ(membersByGroup(tavo->service.data()), membersByGroup(before));
+    EXPECT_EQ(shownIds(), shown);
+    std::vector<int> rows = c.ticks;
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(tickedRows(), rows);
+    EXPECT_EQ(window->session().tagid, session.tagid);
+    EXPECT_EQ(window->session().page, session.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WindowUnfollowNothingSent,
+    // name, group, rows ticked, cookie stored by a later "确认", answer to the question, notice
+    ::testing::Values(
+        NothingSent{"NoRowTicked", games, {}, std::nullopt, std::nullopt, nothingTicked},
+        NothingSent{"NoRows", empty, {}, std::nullopt, std::nullopt, nothingTicked},
+        NothingSent{"AnsweredNo", games, {1, 2}, std::nullopt, QMessageBox::No, {}},
+        NothingSent{"QuestionDismissed", games, {1, 2}, std::nullopt, QMessageBox::NoButton, {}},
+        NothingSent{"NoTokenWithNothingTicked", games, {}, cookieWithoutToken(SampleData::standard()),
+                    std::nullopt, failed},
+        NothingSent{"NoTokenWithRowsTicked", games, {0, 5}, cookieWithoutToken(SampleData::standard()),
+                    std::nullopt, failed},
+        NothingSent{"EmptyCookieStored", games, {0, 5}, std::string(), std::nullopt, failed}),
+    [](const ::testing::TestParamInfo<NothingSent>& info) { return std::string(info.param.name); });
+
+// ---- A request that fails ----------------------------------------------------------------------
+
+struct FailedRequest {
+    const char* name;
+    bool stale;                  // logged in with a token the service refuses
+    std::optional<Fault> fault;  // on the unfollow path
+    int sent;                    // requests that went out; the last of them failed
+};
+
+void PrintTo(const FailedRequest& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowUnfollowFails : public WindowUnfollow, public ::testing::WithParamInterface<FailedRequest> {
+};
+
+// All five accounts of a group are ticked. The ids before the failing one are gone, those after it
+// were never sent, and neither success nor a reload follows.
+TEST_P(WindowUnfollowFails, StopsAtTheFailingIdAndKeepsTheTicks)
+{
+    const FailedRequest& c = GetParam();
+    const std::string cookie = c.stale ? staleCookie(tavo->service.data()) : tavo->cookie();
+    logIn(cookie);
+    openAtPage(music, 1);
+    click(window->pushButton_4);
+    const QStringList ids = shownIds();
+    ASSERT_EQ(ids.size(), 5);
+    if (c.fault)
+        tavo->service.setFault(modifyPath, *c.fault);
+    const SessionState session = window->session();
+    forget();
+    boxes->answers.push_back(QMessageBox::Yes);
+
+    click(window->pushButton);
+
+    expectQuestionThen({failed});
+    const std::vector<RecordedRequest> sent = tavo->service.requests();
+    EXPECT_EQ(sent.size(), static_cast<std::size_t>(c.sent)) << "no reload may follow";
+    EXPECT_EQ(requestsTo(modifyPath).size(), sent.size());
+    const QStringList sentFids = sentIds(c.stale ? staleToken : tavo->service.data().csrfToken);
+    EXPECT_EQ(sentFids, ids.mid(0, c.sent));
+    const SampleData after = tavo->service.data();
+    for (int i = 0; i < ids.size(); ++i) {
+        if (i < c.sent - 1) {
+            EXPECT_FALSE(listed(after, musicId, ids[i])) << "sent before the failure: " << ids[i].toStdString();
+        }
+        if (i >= c.sent) {
+            EXPECT_TRUE(listed(after, musicId, ids[i])) << "never sent: " << ids[i].toStdString();
+        }
+    }
+    EXPECT_EQ(shownIds(), ids);
+    EXPECT_EQ(tickedRows(), allRows());
+    EXPECT_EQ(window->session().tagid, session.tagid);
+    EXPECT_EQ(window->session().page, session.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WindowUnfollowFails,
+    // name, stale token, fault on the unfollow path, requests sent
+    ::testing::Values(
+        FailedRequest{"ThirdConnectionDrops", false, onThirdOnly(dropped()), 3},
+        FailedRequest{"ThirdAnsweredWithServerError", false, onThirdOnly(status(502)), 3},
+        FailedRequest{"ThirdRefusedByTheService", false,
+                      onThirdOnly(body(R"({"code":-412,"message":"请求被拦截","ttl":1})")), 3},
+        // a refusal is a failure: one request, not one per ticked row
+        FailedRequest{"StaleTokenRefused", true, std::nullopt, 1}),
+    [](const ::testing::TestParamInfo<FailedRequest>& info) { return std::string(info.param.name); });
+
+// ---- The reload after success ------------------------------------------------------------------
+
+enum class Before { Nothing, SelectGroupWithoutTagid, ConfirmAgain };
+
+struct Reload {
+    const char* name;
+    Before before;               // done after ticking, before "一键取关"
+    std::optional<Fault> fault;  // on the page path, for the reload
+    QString second;              // the notice after the success notice
+    bool requested;              // the reload fetched page 1 of 游戏区
+    std::int64_t tagid;          // what the session names afterwards
+    int page;
+};
+
+void PrintTo(const Reload& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowUnfollowReload : public WindowUnfollow, public ::testing::WithParamInterface<Reload> {
+};
+
+// Page 2 of 游戏区 has two rows ticked. Every account was unfollowed; the page on show stays,
+// ticks included, whatever the reload wrote into the session.
+TEST_P(WindowUnfollowReload, WhenTheReloadEndsEarlyThePageOnShowStays)
+{
+    const Reload& c = GetParam();
+    Fault groups;
+    groups.body = groupReply(R"([{"tagid":101,"name":"游戏区"},{"name":"没有编号"}])");
+    tavo->service.setFault(tagsPath, groups);
+    logIn();
+    openAtPage(games, 2);
+    tick({0, 10});
+    const QStringList shown = shownIds();
+    const QStringList chosen = at(shown, {0, 10});
+    if (c.before == Before::SelectGroupWithoutTagid)
+        clickItem(groupItem("没有编号"));
+    if (c.before == Before::ConfirmAgain) {
+        press(tavo->cookie());
+        ASSERT_EQ(window->treeWidget->currentItem(), nullptr);
+    }
+    if (c.fault)
+        tavo->service.setFault(pagePath, *c.fault);
+    const SampleData before = tavo->service.data();
+    forget();
+    boxes->answers.push_back(QMessageBox::Yes);
+
+    click(window->pushButton);
+
+    expectQuestionThen({done, c.second});
+    EXPECT_EQ(sentIds(before.csrfToken), chosen);
+    const std::vector<RecordedRequest> pages = requestsTo(pagePath);
+    if (c.requested) {
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].query, pageQuery(gamesId, 1));
+    } else {
+        EXPECT_TRUE(pages.empty());
+    }
+    EXPECT_EQ(membersByGroup(tavo->service.data()), without(membersByGroup(before), chosen));
+    EXPECT_EQ(shownIds(), shown);
+    EXPECT_EQ(tickedRows(), (std::vector<int>{0, 10}));
+    EXPECT_EQ(window->session().tagid, c.tagid);
+    EXPECT_EQ(window->session().page, c.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WindowUnfollowReload,
+    // name, done before pressing, fault on the reload, second notice, page fetched, tagid, page
+    ::testing::Values(
+        Reload{"ConnectionDrops", Before::Nothing, once(dropped()), failed, true, gamesId, 1},
+        Reload{"RefusedWithoutMarker", Before::Nothing, once(body(R"({"code":-101,"message":"账号未登录","ttl":1})")),
+               failed, true, gamesId, 1},
+        Reload{"RecordWithoutMid", Before::Nothing, once(body(R"({"code":0,"data":[{"uname":"x"}]})")), failed, true,
+               gamesId, 1},
+        Reload{"GroupWithoutTagid", Before::SelectGroupWithoutTagid, std::nullopt, failed, false, 0, 1},
+        Reload{"NoCurrentItem", Before::ConfirmAgain, std::nullopt, noGroup, false, gamesId, 2}),
+    [](const ::testing::TestParamInfo<Reload>& info) { return std::string(info.param.name); });
+
+}  // namespace
