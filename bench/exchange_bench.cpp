@@ -7,6 +7,7 @@
 #include "Measure.h"
 #include "OpenCounter.h"
 #include "ServiceClient.h"
+#include "TrustStore.h"
 #include "support/TestService.h"
 
 #include <curl/curl.h>
@@ -44,12 +45,13 @@ void runRound(Side& side, int exchanges)
     side.wallPerExchange.push_back((wallSeconds() - wall0) / exchanges);
 }
 
-double trustStoreLoadSeconds(const ServiceSettings& settings)
+// What a ServiceClient pays once, when it is made, for the trust store it shares with its exchanges.
+double trustStoreLoadSeconds(const std::string& extraCaFile)
 {
     std::vector<double> loads;
     for (int i = 0; i < trustStoreLoads; ++i) {
         const double start = wallSeconds();
-        const ServiceClient client(settings);
+        const TrustStore store(extraCaFile);
         loads.push_back(wallSeconds() - start);
     }
     return median(loads);
@@ -92,7 +94,8 @@ try {
     ServiceSettings settings = tavo.settings();
     settings.extraCaFile = trustFile;
 
-    const double loadSeconds = trustStoreLoadSeconds(settings);
+    const double systemLoadSeconds = trustStoreLoadSeconds("");
+    const double loadSeconds = trustStoreLoadSeconds(trustFile);
     const ServiceClient client(settings);
     const BareRequest request{
         settings.apiBase + "/x/relation/tag?tagid=" + std::to_string(group) + "&pn=" + std::to_string(page) + "&ps=50",
@@ -118,7 +121,9 @@ try {
     std::printf("\n== One exchange: %d rounds x %d exchanges per side, sides interleaved, medians ==\n", rounds,
                 exchanges);
     std::printf("reply: %zu bytes; trust file: %s\n", expected.size(), trustFile.c_str());
-    std::printf("one-time trust store load in ServiceClient (system store + that file): %.1f ms\n", loadSeconds * 1e3);
+    std::printf("one-time trust store load of a ServiceClient: %.1f ms with the system store alone (as the tool\n"
+                "starts), %.1f ms with the system store and that file (as here)\n",
+                systemLoadSeconds * 1e3, loadSeconds * 1e3);
     std::printf("%-36s %12s %18s\n", "side", "wall ms/exch", "client CPU ms/exch");
     for (const Side& side : sides)
         std::printf("%-36s %12.2f %18.2f\n", side.name, median(side.wallPerExchange) * 1e3,

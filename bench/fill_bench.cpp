@@ -1,9 +1,9 @@
 // fillPage with 50 rows, and with 5,000 rows from a misbehaving service that ignores the page
 // size. fillPage runs inside getUPs, so each iteration times getUPs and, right beside it, the
 // same fetch, cut and parse without the window; the difference is the fill. After each fill the
-// window processes its events and repaints (the boxes of the page it replaced are destroyed
-// then), and at the end of a run it scrolls to the last row and ticks every row: all three
-// figures say whether the window stays usable.
+// window goes back to its events as the running tool would: the boxes of the replaced page are
+// destroyed, pending events handled, the window painted. At the end of a run it scrolls to the
+// last row and ticks every row. Together these say whether the window stays usable.
 #include "App.h"
 #include "Cutting.h"
 #include "FontSubstitutes.h"

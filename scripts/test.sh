@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
-# The whole test suite from scratch: packages, a clean build, every test through CTest.
+# The whole test suite from scratch: packages, then two clean builds, each running every test
+# through CTest: a normal one, and one under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
 
 bash scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
 
-build=build-test
-rm -rf "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
-cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+build_and_test() {
+  local build=$1
+  shift
+  rm -rf "$build"
+  cmake -S . -B "$build" "$@"
+  cmake --build "$build" -j"$jobs"
+  (cd "$build" && ctest --output-on-failure -j"$jobs" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"})
+}
+
+echo "== Normal build"
+build_and_test build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer)"
+# Test discovery runs the test programs during the build, so the options hold for both steps.
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=use_tls=0:suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
+# The package check builds a .deb; packaging sanitized binaries proves nothing more.
+CTEST_EXCLUDE=package_install build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVO_SANITIZE=ON

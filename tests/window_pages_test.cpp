@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,15 +19,6 @@ using namespace windowtest;
 
 const QString lastPage = QStringLiteral("已经是最后一页了");
 const QString firstPage = QStringLiteral("已经是第一页了");
-
-constexpr std::int64_t gamesId = 101;
-constexpr std::int64_t studyId = 102;
-constexpr std::int64_t emptyId = 103;
-constexpr std::int64_t musicId = 9007199254740993;  // 2^53 + 1
-const std::string games = "游戏区";
-const std::string study = "学习区";
-const std::string empty = "空分组";
-const std::string music = "Music & Art";
 
 // A list in which 学习区 is as the sample has it and one group has no id.
 const std::string withoutTagid = "没有编号";
@@ -57,8 +49,6 @@ Fault statusOnce(int status)
     return fault;
 }
 
-const std::string notLoggedInReply = R"({"code":-101,"message":"账号未登录","ttl":1})";
-
 std::vector<QPushButton*> fiveButtons(Main& window)
 {
     return {window.pushButton, window.pushButton_4, window.pushButton_5, window.pushButton_6, window.pushButton_7};
@@ -76,16 +66,6 @@ protected:
     void press(Press which) { click(which == Press::Next ? window->pushButton_6 : window->pushButton_7); }
     using LoggedInWindow::press;
 
-    // Opens the group and pages forward to `page`; every step must succeed without a box.
-    void openAtPage(const std::string& name, int page)
-    {
-        open(name);
-        for (int p = 1; p < page; ++p)
-            press(Press::Next);
-        ASSERT_TRUE(boxes->boxes.empty()) << boxes->boxes.front().text.toStdString();
-        ASSERT_EQ(window->session().page, page);
-    }
-
     // The one request since the last clearRequests() must be that page of the group.
     void expectOnePageRequest(std::int64_t tagid, int page) const
     {
@@ -94,12 +74,6 @@ protected:
         EXPECT_EQ(sent[0].method, "GET");
         EXPECT_EQ(sent[0].path, pagePath);
         EXPECT_EQ(sent[0].query, pageQuery(tagid, page));
-    }
-
-    void forget()
-    {
-        tavo->service.clearRequests();
-        boxes->boxes.clear();
     }
 };
 
@@ -320,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
               {Press::Next, 3, {}, 3},
               {Press::Next, std::nullopt, lastPage, 3},
               {Press::Previous, 2, {}, 2}}},
-        Walk{"Empty", empty, emptyId,
+        Walk{"Empty", emptyGroup, emptyId,
              {{Press::Next, std::nullopt, lastPage, 1}, {Press::Previous, std::nullopt, firstPage, 1}}}),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
@@ -345,6 +319,33 @@ TEST_F(WindowPages, SelectAllAndDeselectAllActOnEveryRowOnShowOnly)
     press(Press::Previous);
     EXPECT_TRUE(tickedRows().empty());
     EXPECT_EQ(window->tableWidget->rowCount(), 50);
+}
+
+// A first page is cut from its ":[" to its "]}", any other page from its first "[" to the "]" after it.
+TEST_F(WindowPages, TheFirstPageAndTheOthersAreCutByTheirOwnMarkers)
+{
+    logIn();
+    openAtPage(games, 1);
+    struct Load {
+        std::function<void()> start;
+        std::string reply;
+        QStringList ids;
+        int page;
+    };
+    const std::vector<Load> loads = {
+        {[this] { press(Press::Next); }, R"([{"mid":5,"uname":"甲"}])", {QStringLiteral("5")}, 2},
+        {[this] { press(Press::Previous); }, R"([{"mid":6,"uname":"乙"}])", {QStringLiteral("6")}, 1},
+        {[this] { open(study); }, R"({"code":0,"note":"[x]","data":[{"mid":7,"uname":"丙"},{"mid":8,"uname":"丁"}]})",
+         {QStringLiteral("7"), QStringLiteral("8")}, 1},
+    };
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.reply);
+        tavo->service.setFault(pagePath, bodyFault(load.reply));
+        load.start();
+        EXPECT_TRUE(boxes->boxes.empty());
+        EXPECT_EQ(shownIds(), load.ids);
+        EXPECT_EQ(window->session().page, load.page);
+    }
 }
 
 // ---- What a failed load leaves behind ----------------------------------------------------------

@@ -1,9 +1,7 @@
 // Pressing "确认" against the stand-in service: the group tree, the avatar, the session state,
 // and what each way of failing leaves behind.
-#include "App.h"
-#include "support/TestService.h"
+#include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
-#include "support/window_ScriptedDialogs.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,10 +18,12 @@
 
 namespace {
 
+using windowtest::groupReply;
+using windowtest::tagsPath;
+
 const QString tagsFailed = QStringLiteral("获取分组失败，请检查cookie是否正确");
 const QString emptyCookie = QStringLiteral("请先输入cookie");
 
-const std::string tagsPath = "/x/relation/tags";
 const std::string myInfoPath = "/x/space/myinfo";
 
 const std::string otherUserId = "777";
@@ -33,11 +33,6 @@ const std::string newGroupRecords = R"([{"tagid":5,"name":"新分组"},{"name":"
 const QStringList newGroupNames = {QStringLiteral("新分组"), QStringLiteral("没有编号"), QStringLiteral("新分组")};
 const std::string recordsWithoutName = R"([{"tagid":5,"name":"新分组"},{"tagid":6},{"tagid":7,"name":"新分组"}])";
 const std::string recordsWithText = R"([{"tagid":5,"name":"新分组"},"没有编号",{"tagid":7,"name":"新分组"}])";
-
-std::string groupReply(const std::string& records)
-{
-    return R"(__jp2({"code":0,"message":"0","ttl":1,"data":)" + records + "})";
-}
 
 Fault bodyFault(const std::string& body)
 {
@@ -53,29 +48,8 @@ Fault droppedConnection()
     return fault;
 }
 
-class WindowGetTags : public ::testing::Test {
+class WindowGetTags : public windowtest::LoggedInWindow {
 protected:
-    WindowGetTags()
-        : tavo(std::make_unique<testsupport::TestService>()),
-          window(std::make_unique<Main>(tavo->settings(), makeDialogs()))
-    {
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    std::unique_ptr<Dialogs> makeDialogs()
-    {
-        auto dialogs = std::make_unique<ScriptedDialogs>();
-        boxes = dialogs.get();
-        return dialogs;
-    }
-
-    void press(const std::string& cookie)
-    {
-        window->lineEdit->setText(QString::fromStdString(cookie));
-        QTest::mouseClick(window->pushButton_3, Qt::LeftButton);
-    }
-
     QStringList treeNames() const
     {
         QStringList names;
@@ -104,10 +78,6 @@ protected:
             names << QString::fromStdString(group.name);
         return names;
     }
-
-    std::unique_ptr<testsupport::TestService> tavo;
-    ScriptedDialogs* boxes = nullptr;
-    std::unique_ptr<Main> window;
 };
 
 QStringList namesOf(const std::vector<TagRecord>& records)

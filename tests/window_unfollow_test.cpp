@@ -24,14 +24,6 @@ const QString done = QStringLiteral("一键取消关注成功！");
 const QString failed = QStringLiteral("取消关注失败，请检查cookie是否正确");
 const QString nothingTicked = QStringLiteral("请选择要取消关注的UP");
 
-constexpr std::int64_t gamesId = 101;
-constexpr std::int64_t defaultId = 0;
-constexpr std::int64_t musicId = 9007199254740993;  // 2^53 + 1
-const std::string games = "游戏区";
-const std::string defaultGroup = "默认分组";
-const std::string empty = "空分组";
-const std::string music = "Music & Art";  // five accounts
-
 // Logged in as the sample user, without the token that an unfollow repeats.
 std::string cookieWithoutToken(const SampleData& data)
 {
@@ -117,22 +109,6 @@ Fault body(const std::string& text)
 
 class WindowUnfollow : public LoggedInWindow {
 protected:
-    // Opens the group and pages forward to `page`; every step must succeed without a box.
-    void openAtPage(const std::string& name, int page)
-    {
-        open(name);
-        for (int p = 1; p < page; ++p)
-            click(window->pushButton_6);
-        ASSERT_TRUE(boxes->boxes.empty()) << boxes->boxes.front().text.toStdString();
-        ASSERT_EQ(window->session().page, page);
-    }
-
-    void forget()
-    {
-        tavo->service.clearRequests();
-        boxes->boxes.clear();
-    }
-
     // The "fid" of every unfollow request, in the order sent; each also names the account in
     // "entity_id" and repeats the token `csrf`.
     QStringList sentIds(const std::string& csrf) const
@@ -300,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     // name, group, rows ticked, cookie stored by a later "确认", answer to the question, notice
     ::testing::Values(
         NothingSent{"NoRowTicked", games, {}, std::nullopt, std::nullopt, nothingTicked},
-        NothingSent{"NoRows", empty, {}, std::nullopt, std::nullopt, nothingTicked},
+        NothingSent{"NoRows", emptyGroup, {}, std::nullopt, std::nullopt, nothingTicked},
         NothingSent{"AnsweredNo", games, {1, 2}, std::nullopt, QMessageBox::No, {}},
         NothingSent{"QuestionDismissed", games, {1, 2}, std::nullopt, QMessageBox::NoButton, {}},
         NothingSent{"NoTokenWithNothingTicked", games, {}, cookieWithoutToken(SampleData::standard()),
@@ -449,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
     // name, done before pressing, fault on the reload, second notice, page fetched, tagid, page
     ::testing::Values(
         Reload{"ConnectionDrops", Before::Nothing, once(dropped()), failed, true, gamesId, 1},
-        Reload{"RefusedWithoutMarker", Before::Nothing, once(body(R"({"code":-101,"message":"账号未登录","ttl":1})")),
+        Reload{"RefusedWithoutMarker", Before::Nothing, once(body(notLoggedInReply)),
                failed, true, gamesId, 1},
         Reload{"RecordWithoutMid", Before::Nothing, once(body(R"({"code":0,"data":[{"uname":"x"}]})")), failed, true,
                gamesId, 1},

@@ -28,6 +28,21 @@ inline const std::string tagsPath = "/x/relation/tags";
 inline const std::string pagePath = "/x/relation/tag";
 inline const std::string modifyPath = "/x/relation/modify";
 
+// Groups of the sample: ids and names.
+inline constexpr std::int64_t defaultId = 0;
+inline constexpr std::int64_t gamesId = 101;        // 120 accounts: pages of 50, 50 and 20
+inline constexpr std::int64_t studyId = 102;        // exactly 100
+inline constexpr std::int64_t emptyId = 103;
+inline constexpr std::int64_t musicId = 9007199254740993;  // 2^53 + 1; five accounts
+inline const std::string defaultGroup = "默认分组";
+inline const std::string games = "游戏区";
+inline const std::string study = "学习区";
+inline const std::string emptyGroup = "空分组";
+inline const std::string music = "Music & Art";
+
+// What the service answers to a request without a valid login: no list in it.
+inline const std::string notLoggedInReply = R"({"code":-101,"message":"账号未登录","ttl":1})";
+
 inline const QString loadFailed = QStringLiteral("获取数据失败，请检查cookie是否正确");
 inline const QString noGroup = QStringLiteral("请先选择分组");
 
@@ -69,6 +84,23 @@ protected:
     }
 
     void logIn() { logIn(tavo->cookie()); }
+
+    // Opens the group and pages forward to `page`; every step must succeed without a box.
+    void openAtPage(const std::string& name, int page)
+    {
+        open(name);
+        for (int p = 1; p < page; ++p)
+            click(window->pushButton_6);
+        ASSERT_TRUE(boxes->boxes.empty()) << boxes->boxes.front().text.toStdString();
+        ASSERT_EQ(window->session().page, page);
+    }
+
+    // Forgets the requests and boxes so far.
+    void forget()
+    {
+        tavo->service.clearRequests();
+        boxes->boxes.clear();
+    }
 
     // The `nth` top-level tree item (0: the first) showing `name`.
     QTreeWidgetItem* groupItem(const std::string& name, int nth = 0) const
