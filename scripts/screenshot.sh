@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Retakes docs/screenshot.png from the running tool: the try build (scripts/try.sh) against the
+# stand-in, on a virtual display, driven by xdotool as a user would: paste the sample cookie,
+# press 确认, open 学习区 and tick three rows. Positions are the window's fixed widget geometry.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-try"
+port=18443
+display=:99
+
+apt-get install -y --no-install-recommends xvfb xdotool imagemagick >/dev/null
+[ -x "$build/app/tavo-unfollow" ] || { echo "screenshot: run scripts/try.sh once first to build $build" >&2; exit 1; }
+
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 800x500x24 >/dev/null 2>&1 & pids+=($!)
+"$build/standin/tavo-standin" --port "$port" --cert-dir "$build/certs" >"$build/standin.log" 2>&1 & pids+=($!)
+sleep 1
+export DISPLAY=$display
+"$build/app/tavo-unfollow" & pids+=($!)
+sleep 2
+
+cookie=$(sed -n '/Sample cookie/{n;s/^ *//;p}' "$build/standin.log")
+click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.3}"; }
+click 250 310
+xdotool type --delay 2 "$cookie"
+click 485 310 1       # 确认
+click 60 135          # the group 学习区
+click 180 51 1        # 获取 =>
+for y in 80 140 200; do click 238 "$y" 0.2; done
+import -window root -crop 537x340+0+0 "$root/docs/screenshot.png"
+echo "Wrote $root/docs/screenshot.png"
