@@ -20,10 +20,7 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,14 +32,6 @@ const QString groupName = QStringLiteral("游戏区");
 constexpr std::int64_t groupId = 101;
 const std::string pagePath = "/x/relation/tag";
 constexpr int repetitions = 5;
-
-double residentMegabytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 template <typename Work>
 double timed(Work&& work)
@@ -152,11 +141,13 @@ void BM_FillPage(benchmark::State& state)
     state.counters["scroll_ms"] = timed([&] { rig.window->tableWidget->scrollToBottom(); }) * 1e3
                                   + totalMs(rig.settle());
     state.counters["allCheck_ms"] = timed([&] { rig.window->allCheck(); }) * 1e3 + totalMs(rig.settle());
-    state.counters["rss_MB"] = residentMegabytes();
 }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the figures end up in logs and in the README.
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
@@ -169,15 +160,14 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\n== fillPage (median of %d repetitions, interleaved; ms) ==\n", repetitions);
-        std::printf("%6s %8s %8s %8s | %9s %8s %8s | %11s %11s | %7s %9s %7s\n", "rows", "fill", "getUPs",
-                    "load", "old boxes", "events", "paint", "first fill", "first settle", "scroll", "allCheck",
-                    "RSS MB");
+        std::printf("%6s %8s %8s %8s | %9s %8s %8s | %11s %12s | %7s %9s\n", "rows", "fill", "getUPs", "load",
+                    "old boxes", "events", "paint", "first fill", "first settle", "scroll", "allCheck");
         for (const auto& [rows, run] : medians_) {
             const auto c = [&run](const char* name) { return run.counters.at(name).value; };
-            std::printf("%6zu %8.2f %8.2f %8.2f | %9.2f %8.2f %8.2f | %11.2f %11.2f | %7.2f %9.2f %7.1f\n", rows,
+            std::printf("%6zu %8.2f %8.2f %8.2f | %9.2f %8.2f %8.2f | %11.2f %12.2f | %7.2f %9.2f\n", rows,
                         run.GetAdjustedRealTime(), c("getUPs_ms"), c("load_ms"), c("old_boxes_ms"), c("events_ms"),
                         c("paint_ms"), c("first_getUPs_ms") - c("load_ms"), c("first_settle_ms"), c("scroll_ms"),
-                        c("allCheck_ms"), c("rss_MB"));
+                        c("allCheck_ms"));
         }
         std::printf("fill = getUPs minus the same fetch, cut and parse timed beside it (a refill of the page on\n"
                     "show); then back in the event loop: destroying the replaced page's boxes, pending events,\n"

@@ -60,6 +60,9 @@ void BM_CutParseRows(benchmark::State& state)
 // Keeps the medians of the repetitions and prints the summary after the usual table.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the figures end up in logs and in the README.
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)

@@ -18,11 +18,10 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 
 bin=$build/bench
-gbench=(--benchmark_color=false)
 echo "load before: $(uptime)"
 "$bin/bench_startup"
-"$bin/bench_parse" "${gbench[@]}"
+"$bin/bench_parse"
 "$bin/bench_exchange"
 "$bin/bench_batch"
-"$bin/bench_fill" "${gbench[@]}"
+"$bin/bench_fill"
 echo "load after: $(uptime)"

@@ -4,13 +4,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ca-certificates openssl
-  qtbase5-dev qt5-image-formats-plugins libqt5svg5
+  qtbase5-dev qt5-image-formats-plugins
   fonts-noto-cjk fonts-arphic-uming fonts-liberation
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   nlohmann-json3-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  desktop-file-utils
+  desktop-file-utils file
 )
 
 missing=()
