@@ -201,12 +201,16 @@ void Main::fillPage(const std::vector<UpRow>& rows)
         tableWidget->setItem(row, 1, std::make_unique<QTableWidgetItem>(QString::fromStdString(rows[row].uname)).release());
         tableWidget->setItem(row, 2, std::make_unique<QTableWidgetItem>(QString::fromStdString(rows[row].mid)).release());
     }
+    // Placed into a shown view, every box relays the view out; hidden, it is laid out once, which
+    // keeps a page of thousands of rows from a misbehaving service from freezing the window.
+    tableWidget->viewport()->hide();
     for (int row = 0; row < count; ++row) {
         auto box = std::make_unique<QCheckBox>();
         box->setStyleSheet(QStringLiteral("margin-left: 10px;"));
         box->setCheckState(Qt::Unchecked);
         tableWidget->setCellWidget(row, 0, box.release());
     }
+    tableWidget->viewport()->show();
 }
 
 std::vector<std::string> Main::tickedIds() const

@@ -2,7 +2,7 @@
 // bare libcurl loop doing the same one-shot GET. Both trust the same authority file, the
 // system bundle plus the test authority; a fresh connection on both sides for every exchange.
 // A second baseline, a bare loop trusting the test authority alone, shows what the exchange
-// costs when no trust store has to be read at all.
+// costs when the file read on every handshake holds a single certificate.
 #include "BareExchange.h"
 #include "Measure.h"
 #include "OpenCounter.h"

@@ -76,11 +76,17 @@ void set(CURL* handle, CURLoption option, T value)
 }  // namespace
 
 HttpsTransport::HttpsTransport(const ServiceSettings& settings)
-    : trust_(settings.extraCaFile),
+    : extraCaFile_(settings.extraCaFile),
       connectTimeout_(settings.connectTimeout),
       totalTimeout_(settings.totalTimeout),
       maxBodyBytes_(settings.maxBodyBytes)
 {
+}
+
+X509_STORE* HttpsTransport::trustStore() const
+{
+    std::call_once(trustLoaded_, [this] { trust_ = std::make_unique<TrustStore>(extraCaFile_); });
+    return trust_->get();
 }
 
 HttpReply HttpsTransport::perform(const HttpRequest& request) const
@@ -107,7 +113,7 @@ HttpReply HttpsTransport::perform(const HttpRequest& request) const
     set(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
     set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     set(h, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
-    set(h, CURLOPT_SSL_CTX_DATA, static_cast<void*>(trust_.get()));
+    set(h, CURLOPT_SSL_CTX_DATA, static_cast<void*>(trustStore()));
     set(h, CURLOPT_WRITEFUNCTION, &appendBody);
     set(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(h, CURLOPT_ERRORBUFFER, errorText);

@@ -3,6 +3,8 @@
 #include "ServiceSettings.h"
 #include "TrustStore.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +32,14 @@ public:
     HttpReply perform(const HttpRequest& request) const;
 
 private:
-    TrustStore trust_;
+    // Loaded on the first exchange, not at construction: reading the system store takes longer
+    // than building the whole window, and a missing authority file then fails an exchange, with
+    // its notice, instead of start-up.
+    X509_STORE* trustStore() const;
+
+    std::string extraCaFile_;
+    mutable std::once_flag trustLoaded_;
+    mutable std::unique_ptr<TrustStore> trust_;
     std::chrono::milliseconds connectTimeout_;
     std::chrono::milliseconds totalTimeout_;
     std::size_t maxBodyBytes_;

@@ -296,6 +296,8 @@ StandInService::Impl::Impl(SampleData sample, const Certificates& certificates, 
     // A client hanging up mid-reply must not end the process: TLS writes can raise SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     server.set_keep_alive_timeout(keepAliveSeconds);
+    // Headers and body go out in separate writes; without this, Nagle holds the body back ~40 ms.
+    server.set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);

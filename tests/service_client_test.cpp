@@ -477,4 +477,15 @@ TEST(ServiceClientConnection, CertificateOfAnUnknownAuthorityThrowsBeforeAnyRequ
     EXPECT_TRUE(rogue.requests().empty());
 }
 
+// The tool must still start; the failure belongs to the first exchange, which shows its notice.
+TEST(ServiceClientConnection, UnreadableAuthorityFileFailsTheExchangeNotTheConstruction)
+{
+    const TestService tavo;
+    ServiceSettings settings = tavo.settings();
+    settings.extraCaFile = testsupport::certificateFile("no-such-authority.pem");
+    const ServiceClient client(settings);
+    EXPECT_THROW(client.fetchTags(tavo.cookie(), userId), ServiceError);
+    EXPECT_TRUE(tavo.service.requests().empty());
+}
+
 }  // namespace
