@@ -55,7 +55,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # store.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt5-image-formats-plugins, fonts-noto-cjk, fonts-liberation, ca-certificates")
-# The Ming face that 宋体 maps to first; without it the usage text falls back to Noto Serif CJK.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-arphic-uming)
+# The Ming face that 宋体 maps to first (without it the usage text falls back to Noto Serif CJK),
+# and emoji in account names.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming, fonts-noto-color-emoji")
 
 include(CPack)

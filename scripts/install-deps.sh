@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ca-certificates openssl
   qtbase5-dev qt5-image-formats-plugins
-  fonts-noto-cjk fonts-arphic-uming fonts-liberation
+  fonts-noto-cjk fonts-arphic-uming fonts-liberation fonts-noto-color-emoji
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   nlohmann-json3-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
