@@ -8,6 +8,7 @@
 #include "Cutting.h"
 #include "FontSubstitutes.h"
 #include "Measure.h"
+#include "MedianReporter.h"
 #include "PageReply.h"
 #include "UpRow.h"
 #include "support/TestService.h"
@@ -143,26 +144,17 @@ void BM_FillPage(benchmark::State& state)
     state.counters["allCheck_ms"] = timed([&] { rig.window->allCheck(); }) * 1e3 + totalMs(rig.settle());
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public MedianReporter {
 public:
-    // Plain text: the figures end up in logs and in the README.
-    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+    SummaryReporter() : MedianReporter("rows") {}
 
-    void ReportRuns(const std::vector<Run>& runs) override
+protected:
+    void printSummary(const std::map<std::size_t, Run>& medians) const override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[static_cast<std::size_t>(run.counters.at("rows").value)] = run;
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\n== fillPage (median of %d repetitions, interleaved; ms) ==\n", repetitions);
         std::printf("%6s %8s %8s %8s | %9s %8s %8s | %11s %12s | %7s %9s\n", "rows", "fill", "getUPs", "load",
                     "old boxes", "events", "paint", "first fill", "first settle", "scroll", "allCheck");
-        for (const auto& [rows, run] : medians_) {
+        for (const auto& [rows, run] : medians) {
             const auto c = [&run](const char* name) { return run.counters.at(name).value; };
             std::printf("%6zu %8.2f %8.2f %8.2f | %9.2f %8.2f %8.2f | %11.2f %12.2f | %7.2f %9.2f\n", rows,
                         run.GetAdjustedRealTime(), c("getUPs_ms"), c("load_ms"), c("old_boxes_ms"), c("events_ms"),
@@ -174,9 +166,6 @@ public:
                     "one paint. first fill/settle: into the empty table. scroll: to the last row and paint;\n"
                     "allCheck: tick every row and paint.\n");
     }
-
-private:
-    std::map<std::size_t, Run> medians_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Prints ns per byte at each size; time per byte staying flat means time grows linearly.
 #include "Cutting.h"
 #include "Measure.h"
+#include "MedianReporter.h"
 #include "PageReply.h"
 #include "UpRow.h"
 
@@ -57,26 +58,16 @@ void BM_CutParseRows(benchmark::State& state)
     state.counters["us_per_page"] = total * 1e6 / iterations;
 }
 
-// Keeps the medians of the repetitions and prints the summary after the usual table.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public MedianReporter {
 public:
-    // Plain text: the figures end up in logs and in the README.
-    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+    SummaryReporter() : MedianReporter("bytes") {}
 
-    void ReportRuns(const std::vector<Run>& runs) override
+protected:
+    void printSummary(const std::map<std::size_t, Run>& medians) const override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[static_cast<std::size_t>(run.counters.at("bytes").value)] = run;
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\n== Cutting and parsing (median of %d repetitions, interleaved) ==\n", repetitions);
         double smallest = 0;
-        for (const auto& [bytes, run] : medians_) {
+        for (const auto& [bytes, run] : medians) {
             const double nsPerByte = run.counters.at("ns_per_byte").value;
             if (smallest == 0)
                 smallest = nsPerByte;
@@ -86,9 +77,6 @@ public:
         }
         std::printf("goal: ns/byte flat across sizes (linear), page of 50 well under 1 ms\n");
     }
-
-private:
-    std::map<std::size_t, Run> medians_;
 };
 
 }  // namespace
