@@ -131,12 +131,7 @@ void Main::nextPage()
         showNotice(lastPageNotice());
         return;
     }
-    try {
-        ++session_.page;
-        fillPage(loadPageRows("[", "]"));
-    } catch (...) {
-        showNotice(loadFailedNotice());
-    }
+    loadNeighbourPage(+1);
 }
 
 void Main::prePage()
@@ -145,8 +140,13 @@ void Main::prePage()
         showNotice(firstPageNotice());
         return;
     }
+    loadNeighbourPage(-1);
+}
+
+void Main::loadNeighbourPage(int step)
+{
     try {
-        --session_.page;
+        session_.page += step;
         fillPage(loadPageRows("[", "]"));
     } catch (...) {
         showNotice(loadFailedNotice());

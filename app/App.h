@@ -49,6 +49,8 @@ private:
     void getUPsCaught();
     void connectActions();
 
+    // Moves the session's page by `step` and shows that page; a failed load leaves the page moved.
+    void loadNeighbourPage(int step);
     // The rows of the page that the session names; changes nothing. Throws on any failure.
     std::vector<UpRow> loadPageRows(const std::string& first, const std::string& second) const;
     // Rebuilds the account table from the rows, every box unticked.

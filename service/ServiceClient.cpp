@@ -57,11 +57,17 @@ Record replyObject(const std::string& body)
     }
 }
 
+// The body decoded by the charset its Content-Type declares.
+std::string textOf(const HttpReply& reply)
+{
+    return decodeToUtf8(reply.body, charsetOf(reply.contentType));
+}
+
 void requireAccepted(const HttpReply& reply)
 {
     if (reply.status < 200 || reply.status > 299)
         throw ServiceError("the service answered the unfollow with status " + std::to_string(reply.status));
-    const Record object = replyObject(decodeToUtf8(reply.body, charsetOf(reply.contentType)));
+    const Record object = replyObject(textOf(reply));
     const auto code = object.is_object() ? object.find("code") : object.end();
     if (code == object.end() || !code->is_number_integer() || code->get<std::int64_t>() != 0)
         throw ServiceError("the service refused the unfollow: " + reply.body.substr(0, 200));
@@ -85,8 +91,7 @@ std::string ServiceClient::fetchText(const std::string& pathAndQuery, const std:
     HttpRequest request;
     request.url = settings_.apiBase + pathAndQuery;
     request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent, "referer: " + referer};
-    const HttpReply reply = transport_.perform(request);
-    return decodeToUtf8(reply.body, charsetOf(reply.contentType));
+    return textOf(transport_.perform(request));
 }
 
 std::string ServiceClient::fetchTags(const std::string& cookie, const std::string& userid) const
@@ -102,7 +107,8 @@ std::string ServiceClient::fetchMyInfo(const std::string& cookie, const std::str
 std::string ServiceClient::fetchTagPage(const std::string& cookie, const std::string& userid, std::int64_t tagid,
                                         int page) const
 {
-    const std::string query = "?tagid=" + std::to_string(tagid) + "&pn=" + std::to_string(page) + "&ps=" + std::to_string(pageSize);
+    const std::string query =
+        "?tagid=" + std::to_string(tagid) + "&pn=" + std::to_string(page) + "&ps=" + std::to_string(pageSize);
     return fetchText("/x/relation/tag" + query, cookie, followReferer(userid) + "?tagid=0");
 }
 
