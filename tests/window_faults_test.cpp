@@ -1,14 +1,8 @@
 // Bad networks and bad replies, through the real window actions: for each exchange and each kind
 // of trouble, the notice, what stands afterwards, no crash, and the same action succeeding once
 // the service is healthy again.
+#include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
-#include "support/window_ScriptedDialogs.h"
-#include "support/TestService.h"
-
-#include "App.h"
-
-#include <QCheckBox>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace windowtest;
 
 enum class Exchange { GroupList, AccountInfo, Avatar, FirstPage, LaterPage, Unfollow };
 
@@ -91,14 +86,10 @@ std::ostream& operator<<(std::ostream& out, const FaultCase& c)
     return out << nameOf(c.exchange) << "_" << nameOf(c.trouble);
 }
 
-const std::string tagsPath = "/x/relation/tags";
 const std::string myInfoPath = "/x/space/myinfo";
-const std::string pagePath = "/x/relation/tag";
-const std::string modifyPath = "/x/relation/modify";
 const std::string openedGroup = "游戏区";  // 120 accounts: a full first page and more
 
 const QString tagsFailed = QStringLiteral("获取分组失败，请检查cookie是否正确");
-const QString loadFailed = QStringLiteral("获取数据失败，请检查cookie是否正确");
 const QString unfollowFailed = QStringLiteral("取消关注失败，请检查cookie是否正确");
 const QString unfollowDone = QStringLiteral("一键取消关注成功！");
 
@@ -144,21 +135,21 @@ std::string replyWithInvalidUtf8(Exchange exchange, const std::string& faceUrl)
     }
 }
 
-class WindowFaults : public ::testing::TestWithParam<FaultCase> {
+// Settings that let the trouble show: a short time-out for the time-out cases, and a body limit
+// that an oversized reply can pass without sending megabytes.
+void impatientAndFrugal(ServiceSettings& settings, Trouble trouble)
+{
+    settings.maxBodyBytes = smallBodyLimit;
+    if (trouble == Trouble::TimeOut)
+        settings.totalTimeout = impatientTimeout;
+}
+
+class WindowFaults : public LoggedInWindow, public ::testing::WithParamInterface<FaultCase> {
 protected:
     WindowFaults()
-        : service(std::make_unique<StandInService>(SampleData::standard(), testsupport::trustedCertificates())),
-          port(service->port())
+        : LoggedInWindow([](ServiceSettings& settings) { impatientAndFrugal(settings, GetParam().trouble); }),
+          port(tavo->service.port())
     {
-        ServiceSettings settings = testsupport::settingsFor(service->baseUrl());
-        settings.maxBodyBytes = smallBodyLimit;
-        if (GetParam().trouble == Trouble::TimeOut)
-            settings.totalTimeout = impatientTimeout;
-        auto dialogs = std::make_unique<ScriptedDialogs>();
-        boxes = dialogs.get();
-        window = std::make_unique<Main>(settings, std::move(dialogs));
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
     Exchange exchange() const { return GetParam().exchange; }
@@ -170,66 +161,32 @@ protected:
     {
         if (exchange() == Exchange::GroupList || exchange() == Exchange::AccountInfo || exchange() == Exchange::Avatar)
             return;
-        pressConfirm();
-        selectGroup();
-        if (exchange() == Exchange::FirstPage)
+        logIn();
+        if (exchange() == Exchange::FirstPage) {
+            clickItem(groupItem(openedGroup));
             return;
-        QTest::mouseClick(window->pushButton_2, Qt::LeftButton);
+        }
+        open(openedGroup);
         ASSERT_EQ(window->tableWidget->rowCount(), ServiceClient::pageSize);
         if (exchange() == Exchange::Unfollow)
             tick({0, 1});
         ASSERT_TRUE(boxes->boxes.empty());
     }
 
+    // The cookie comes from the sample, not the stand-in: a refused connection has none running.
     void act()
     {
         switch (exchange()) {
         case Exchange::GroupList:
         case Exchange::AccountInfo:
-        case Exchange::Avatar: pressConfirm(); break;
-        case Exchange::FirstPage: QTest::mouseClick(window->pushButton_2, Qt::LeftButton); break;
-        case Exchange::LaterPage: QTest::mouseClick(window->pushButton_6, Qt::LeftButton); break;
+        case Exchange::Avatar: press(SampleData::standard().cookie()); break;
+        case Exchange::FirstPage: click(window->pushButton_2); break;
+        case Exchange::LaterPage: click(window->pushButton_6); break;
         case Exchange::Unfollow:
             boxes->answers.push_back(QMessageBox::Yes);
-            QTest::mouseClick(window->pushButton, Qt::LeftButton);
+            click(window->pushButton);
             break;
         }
-    }
-
-    void pressConfirm()
-    {
-        window->lineEdit->setText(QString::fromStdString(SampleData::standard().cookie()));
-        QTest::mouseClick(window->pushButton_3, Qt::LeftButton);
-    }
-
-    void selectGroup()
-    {
-        const auto items = window->treeWidget->findItems(QString::fromStdString(openedGroup), Qt::MatchExactly);
-        ASSERT_FALSE(items.isEmpty());
-        window->treeWidget->setCurrentItem(items.front());
-    }
-
-    void tick(const std::vector<int>& rows)
-    {
-        for (const int row : rows)
-            qobject_cast<QCheckBox*>(window->tableWidget->cellWidget(row, 0))->setCheckState(Qt::Checked);
-    }
-
-    std::vector<int> tickedRows() const
-    {
-        std::vector<int> rows;
-        for (int row = 0; row < window->tableWidget->rowCount(); ++row)
-            if (qobject_cast<QCheckBox*>(window->tableWidget->cellWidget(row, 0))->isChecked())
-                rows.push_back(row);
-        return rows;
-    }
-
-    QStringList shownIds() const
-    {
-        QStringList ids;
-        for (int row = 0; row < window->tableWidget->rowCount(); ++row)
-            ids << window->tableWidget->item(row, 2)->text();
-        return ids;
     }
 
     std::string pathOf(Exchange exchange) const
@@ -251,15 +208,15 @@ protected:
         Fault fault;
         fault.body = R"(__jp0({"code":0,"message":"0","ttl":1,"data":{"mid":42,"name":"演示用户Tavo","face":")" + faceUrl
                      + R"(","sign":"","level":6}}))";
-        service->setFault(myInfoPath, fault);
+        tavo->service.setFault(myInfoPath, fault);
     }
 
     // A stand-in on the same port that the window must not reach or must not trust.
     void restartService(bool listening, StandInService::Certificates certificates)
     {
-        service.reset();
+        tavo.reset();
         if (listening)
-            service = std::make_unique<StandInService>(SampleData::standard(), std::move(certificates), port);
+            tavo = std::make_unique<testsupport::TestService>(SampleData::standard(), std::move(certificates), port);
     }
 
     void inject(Trouble trouble)
@@ -289,18 +246,18 @@ protected:
         case Trouble::Oversized: fault.body = std::string(smallBodyLimit + 1, ' '); break;
         case Trouble::Gzip: fault.gzip = true; break;
         case Trouble::Gbk: fault.gbk = true; break;
-        case Trouble::InvalidUtf8: fault.body = replyWithInvalidUtf8(exchange(), service->baseUrl() + facePath()); break;
+        case Trouble::InvalidUtf8: fault.body = replyWithInvalidUtf8(exchange(), tavo->service.baseUrl() + facePath()); break;
         case Trouble::NotAPicture: fault.body = "GIF89a, but no picture follows"; break;
         }
-        service->setFault(pathOf(exchange()), fault);
+        tavo->service.setFault(pathOf(exchange()), fault);
     }
 
     void heal()
     {
         rogue.reset();
-        if (!service || GetParam().trouble == Trouble::UnknownAuthority)
+        if (!tavo || GetParam().trouble == Trouble::UnknownAuthority)
             restartService(true, testsupport::trustedCertificates());
-        service->clearFaults();
+        tavo->service.clearFaults();
         boxes->boxes.clear();
     }
 
@@ -379,11 +336,8 @@ protected:
         }
     }
 
-    std::unique_ptr<StandInService> service;
     std::unique_ptr<StandInService> rogue;
     const int port;
-    ScriptedDialogs* boxes = nullptr;
-    std::unique_ptr<Main> window;
 };
 
 TEST_P(WindowFaults, ShowsTheNoticeKeepsTheStateAndRecovers)

@@ -56,10 +56,12 @@ inline ServiceSettings settingsFor(const std::string& baseUrl, std::chrono::mill
     return settings;
 }
 
-// A running stand-in with the trusted certificate; stops when it goes out of scope.
+// A running stand-in, by default with the trusted certificate on a free port; stops when it goes
+// out of scope.
 struct TestService {
-    explicit TestService(SampleData data = SampleData::standard())
-        : service(std::move(data), trustedCertificates())
+    explicit TestService(SampleData data = SampleData::standard(),
+                         StandInService::Certificates certificates = trustedCertificates(), int port = 0)
+        : service(std::move(data), std::move(certificates), port)
     {
     }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,9 +60,10 @@ inline std::string pageQuery(std::int64_t tagid, int page)
 
 class LoggedInWindow : public ::testing::Test {
 protected:
-    LoggedInWindow()
+    // `adjust` changes the window's settings before it is built (a shorter time-out, say).
+    explicit LoggedInWindow(const std::function<void(ServiceSettings&)>& adjust = {})
         : tavo(std::make_unique<testsupport::TestService>()),
-          window(std::make_unique<Main>(tavo->settings(), makeDialogs()))
+          window(std::make_unique<Main>(adjusted(tavo->settings(), adjust), makeDialogs()))
     {
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -221,6 +223,13 @@ protected:
     std::unique_ptr<Main> window;
 
 private:
+    static ServiceSettings adjusted(ServiceSettings settings, const std::function<void(ServiceSettings&)>& adjust)
+    {
+        if (adjust)
+            adjust(settings);
+        return settings;
+    }
+
     std::unique_ptr<Dialogs> makeDialogs()
     {
         auto dialogs = std::make_unique<ScriptedDialogs>();
