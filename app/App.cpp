@@ -1,6 +1,8 @@
 #include "App.h"
 
+#include "AvatarDecoding.h"
 #include "Cutting.h"
+#include "DisplayName.h"
 #include "Record.h"
 
 #include <QAbstractItemView>
@@ -13,7 +15,9 @@
 #include <QStringList>
 #include <QTableWidgetItem>
 #include <QTreeWidgetItem>
+#include <QVariant>
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace {
@@ -21,6 +25,14 @@ namespace {
 const char* const iconPath = ":/images/image.ico";
 const char* const faceFirstMarker = "\"face\":\"";
 const char* const faceSecondMarker = "\",\"";
+
+// Far more than the service ever sends (a page asks for 50 accounts); a reply beyond it is a
+// misbehaving service, not data worth showing.
+constexpr std::size_t maxGroupRecords = 1000;
+constexpr std::size_t maxPageRecords = 1000;
+
+// Where a group's tree item keeps the index of its record in tagData.
+constexpr int groupRecordRole = Qt::UserRole;
 
 QString noticeTitle() { return QStringLiteral("提示"); }
 QString emptyCookieNotice() { return QStringLiteral("请先输入cookie"); }
@@ -76,9 +88,12 @@ void Main::getTags()
         }
         session_.userid = cookieUserId(session_.cookie);
         const std::string reply = client_.fetchTags(session_.cookie, session_.userid);
-        session_.tagData = parseRecordArray(extractBetween(reply, "[", "]"));
-        for (const TagRecord& record : session_.tagData) {
-            auto item = std::make_unique<QTreeWidgetItem>(QStringList{QString::fromStdString(recordText(record, "name"))});
+        session_.tagData = parseRecordArray(extractBetween(reply, "[", "]"), maxGroupRecords);
+        for (std::size_t index = 0; index < session_.tagData.size(); ++index) {
+            const DisplayName name = displayName(recordText(session_.tagData[index], "name"));
+            auto item = std::make_unique<QTreeWidgetItem>(QStringList{name.shown});
+            item->setToolTip(0, name.toolTip);
+            item->setData(0, groupRecordRole, QVariant::fromValue<qulonglong>(index));
             treeWidget->addTopLevelItem(item.release());
         }
         getFace();
@@ -91,8 +106,8 @@ void Main::getFace()
 {
     const std::string info = client_.fetchMyInfo(session_.cookie, session_.userid);
     const std::string url = extractBetween(info, faceFirstMarker, faceSecondMarker);
-    const QImage image = QImage::fromData(QByteArray::fromStdString(client_.fetchImage(url)));
-    label_5->setPixmap(QPixmap::fromImage(image.scaled(label_5->width(), label_5->height())));
+    const QImage image = decodeAvatar(QByteArray::fromStdString(client_.fetchImage(url)), label_5->size());
+    label_5->setPixmap(QPixmap::fromImage(image));
 }
 
 void Main::getUPsCaught()
@@ -113,13 +128,8 @@ void Main::getUPs()
     }
     session_.tagid = 0;
     session_.page = 1;
-    const std::string name = current->text(0).toStdString();
-    for (const TagRecord& record : session_.tagData) {
-        if (recordText(record, "name") == name) {
-            session_.tagid = recordInteger(record, "tagid");
-            break;
-        }
-    }
+    const auto index = static_cast<std::size_t>(current->data(0, groupRecordRole).toULongLong());
+    session_.tagid = recordInteger(session_.tagData.at(index), "tagid");
     fillPage(loadPageRows(":[", "]}"));
     for (QPushButton* button : {pushButton, pushButton_4, pushButton_5, pushButton_6, pushButton_7})
         button->setEnabled(true);
@@ -181,7 +191,7 @@ std::vector<UpRow> Main::loadPageRows(const std::string& first, const std::strin
 {
     const std::string reply = client_.fetchTagPage(session_.cookie, session_.userid, session_.tagid, session_.page);
     std::vector<UpRow> rows;
-    for (const Record& record : parseRecordArray(extractBetween(reply, first, second)))
+    for (const Record& record : parseRecordArray(extractBetween(reply, first, second), maxPageRecords))
         rows.push_back(UpRow::fromRecord(record));
     return rows;
 }
@@ -197,8 +207,11 @@ void Main::fillPage(const std::vector<UpRow>& rows)
     tableWidget->setHorizontalHeaderLabels({QString(), QStringLiteral("用户名"), QStringLiteral("UID")});
     tableWidget->verticalHeader()->hide();
     for (int row = 0; row < count; ++row) {
+        const DisplayName name = displayName(rows[row].uname);
+        auto nameItem = std::make_unique<QTableWidgetItem>(name.shown);
+        nameItem->setToolTip(name.toolTip);
         tableWidget->setItem(row, 0, std::make_unique<QTableWidgetItem>().release());
-        tableWidget->setItem(row, 1, std::make_unique<QTableWidgetItem>(QString::fromStdString(rows[row].uname)).release());
+        tableWidget->setItem(row, 1, nameItem.release());
         tableWidget->setItem(row, 2, std::make_unique<QTableWidgetItem>(QString::fromStdString(rows[row].mid)).release());
     }
     // Placed into a shown view, every box relays the view out; hidden, it is laid out once, which

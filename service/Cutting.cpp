@@ -33,6 +33,14 @@ std::vector<Record> parseRecordArray(const std::string& cut)
     return records;
 }
 
+std::vector<Record> parseRecordArray(const std::string& cut, std::size_t maxRecords)
+{
+    std::vector<Record> records = parseRecordArray(cut);
+    if (records.size() > maxRecords)
+        throw ServiceError("record list holds more than " + std::to_string(maxRecords) + " records");
+    return records;
+}
+
 std::string cookieUserId(const std::string& cookie)
 {
     return extractBetween(cookie, "DedeUserID=", ";");

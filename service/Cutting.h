@@ -2,6 +2,7 @@
 
 #include "Record.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ std::string extractBetween(const std::string& text, const std::string& first, co
 
 // "[" + cut + "]" parsed as one JSON array; its elements in order. Throws ServiceError otherwise.
 std::vector<Record> parseRecordArray(const std::string& cut);
+// The same, and throws ServiceError if the array holds more than `maxRecords` elements.
+std::vector<Record> parseRecordArray(const std::string& cut, std::size_t maxRecords);
 
 std::string cookieUserId(const std::string& cookie);
 std::string cookieCsrf(const std::string& cookie);

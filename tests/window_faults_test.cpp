@@ -1,13 +1,21 @@
 // Bad networks and bad replies, through the real window actions: for each exchange and each kind
 // of trouble, the notice, what stands afterwards, no crash, and the same action succeeding once
 // the service is healthy again.
+#include "AvatarDecoding.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +41,18 @@ enum class Trouble {
     InvalidUtf8,
     AvatarNotHttp,
     NotAPicture,
+    Mng,             // formats whose decoders avatars never need
+    Tiff,
+    Tga,
+    GifBomb,         // a few bytes declaring huge dimensions
+    JpegBomb,
+    WebpBomb,
+    PngBomb,
+    HugePngBomb,
+    InsideBound,     // a picture of the largest size decoded
+    OverBound,       // one pixel wider
+    TooManyRecords,  // more records than a list may hold
+    RecordsAtBound,  // as many as it may hold
 };
 
 // What the user sees after the troubled action.
@@ -77,6 +97,18 @@ const char* nameOf(Trouble trouble)
     case Trouble::InvalidUtf8: return "InvalidUtf8";
     case Trouble::AvatarNotHttp: return "AvatarNotHttp";
     case Trouble::NotAPicture: return "NotAPicture";
+    case Trouble::Mng: return "Mng";
+    case Trouble::Tiff: return "Tiff";
+    case Trouble::Tga: return "Tga";
+    case Trouble::GifBomb: return "GifBomb";
+    case Trouble::JpegBomb: return "JpegBomb";
+    case Trouble::WebpBomb: return "WebpBomb";
+    case Trouble::PngBomb: return "PngBomb";
+    case Trouble::HugePngBomb: return "HugePngBomb";
+    case Trouble::InsideBound: return "InsideBound";
+    case Trouble::OverBound: return "OverBound";
+    case Trouble::TooManyRecords: return "TooManyRecords";
+    case Trouble::RecordsAtBound: return "RecordsAtBound";
     }
     return "?";
 }
@@ -133,6 +165,171 @@ std::string replyWithInvalidUtf8(Exchange exchange, const std::string& faceUrl)
     case Exchange::Unfollow: return R"({"code":0,"message":")" "\xFF" R"(","ttl":1})";
     default: return R"({"code":0,"data":[{"mid":10001,"uname":"小)" "\xFF" R"(猫"}]})";
     }
+}
+
+// The most records a group list or a page may hold.
+constexpr int recordBound = 1000;
+
+// A healthy reply holding `count` records of its kind.
+std::string replyWithRecords(Exchange exchange, int count)
+{
+    std::string records;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        records += (i ? "," : "") + (exchange == Exchange::GroupList ? R"({"tagid":)" + std::to_string(200 + i) + R"(,"name":"分组)" + n + "\"}"
+                                                                     : R"({"mid":)" + std::to_string(20001 + i) + R"(,"uname":"账号)" + n + "\"}");
+    }
+    return exchange == Exchange::GroupList ? groupReply("[" + records + "]")
+                                           : R"({"code":0,"message":"0","ttl":1,"data":[)" + records + "]}";
+}
+
+// ---- Avatar pictures ---------------------------------------------------------------------------
+// A bomb is a small real picture whose header then declares huge dimensions: a few dozen to a few
+// hundred bytes that would have the decoder allocate gigabytes.
+
+QByteArray written(const char* format, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    EXPECT_TRUE(writer.write(image)) << format << " " << writer.errorString().toStdString();
+    return bytes;
+}
+
+void putBigEndian(QByteArray& bytes, int at, std::uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
+}
+
+void putLittleEndian16(QByteArray& bytes, int at, int value)
+{
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+// The CRC that closes every PNG and MNG chunk.
+std::uint32_t chunkCrc(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray bytes(4, '\0');
+    putBigEndian(bytes, 0, static_cast<std::uint32_t>(data.size()), 4);
+    QByteArray crc(4, '\0');
+    putBigEndian(crc, 0, chunkCrc(type + data), 4);
+    return bytes + type + data + crc;
+}
+
+const QSize writtenSize(16, 16);
+constexpr int pngSignatureLength = 8;
+constexpr int ihdrLength = 4 + 4 + 13 + 4;
+
+QByteArray pngDeclaring(const QSize& size)
+{
+    QByteArray png = written("png", writtenSize);
+    QByteArray header = png.mid(pngSignatureLength + 8, 13);
+    putBigEndian(header, 0, static_cast<std::uint32_t>(size.width()), 4);
+    putBigEndian(header, 4, static_cast<std::uint32_t>(size.height()), 4);
+    return png.replace(pngSignatureLength, ihdrLength, chunk("IHDR", header));
+}
+
+QByteArray jpegDeclaring(const QSize& size)
+{
+    QByteArray jpeg = written("jpeg", writtenSize);
+    const int frame = jpeg.indexOf("\xFF\xC0");
+    EXPECT_GT(frame, 0);
+    putBigEndian(jpeg, frame + 5, static_cast<std::uint32_t>(size.height()), 2);
+    putBigEndian(jpeg, frame + 7, static_cast<std::uint32_t>(size.width()), 2);
+    return jpeg;
+}
+
+// A lossy WebP: its frame header holds the dimensions, 14 bits each.
+QByteArray webpDeclaring(const QSize& size)
+{
+    QByteArray webp = written("webp", writtenSize);
+    EXPECT_EQ(webp.mid(12, 4), QByteArray("VP8 "));
+    putLittleEndian16(webp, 26, size.width());
+    putLittleEndian16(webp, 28, size.height());
+    return webp;
+}
+
+// One pixel of data after a screen and an image of the declared size: 35 bytes.
+QByteArray gifDeclaring(const QSize& size)
+{
+    QByteArray gif = QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00"
+                                       "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B");
+    for (const int at : {6, 24}) {
+        putLittleEndian16(gif, at, size.width());
+        putLittleEndian16(gif, at + 2, size.height());
+    }
+    return gif;
+}
+
+// The PNG picture in an MNG stream of one frame.
+QByteArray mngPicture()
+{
+    QByteArray header(28, '\0');
+    putBigEndian(header, 0, static_cast<std::uint32_t>(writtenSize.width()), 4);
+    putBigEndian(header, 4, static_cast<std::uint32_t>(writtenSize.height()), 4);
+    putBigEndian(header, 8, 1, 4);   // ticks per second
+    putBigEndian(header, 24, 1, 4);  // simplicity: valid profile, nothing else
+    return QByteArrayLiteral("\x8AMNG\r\n\x1A\n") + chunk("MHDR", header)
+           + written("png", writtenSize).mid(pngSignatureLength) + chunk("MEND", {});
+}
+
+// An uncompressed true-colour TGA of 2 x 2 pixels: a header without any signature, the pixels,
+// and the footer of the format's second version.
+QByteArray tgaPicture()
+{
+    QByteArray tga(18, '\0');
+    tga[2] = 2;
+    putLittleEndian16(tga, 12, 2);
+    putLittleEndian16(tga, 14, 2);
+    tga[16] = 24;
+    tga[17] = 0x20;
+    return tga + QByteArray(2 * 2 * 3, '\x7F') + QByteArray(8, '\0') + QByteArrayLiteral("TRUEVISION-XFILE.\0");
+}
+
+QByteArray avatarPicture(Trouble trouble)
+{
+    switch (trouble) {
+    case Trouble::Mng: return mngPicture();
+    case Trouble::Tiff: return written("tiff", writtenSize);
+    case Trouble::Tga: return tgaPicture();
+    case Trouble::GifBomb: return gifDeclaring({16000, 16000});
+    case Trouble::JpegBomb: return jpegDeclaring({20000, 20000});
+    case Trouble::WebpBomb: return webpDeclaring({16383, 16383});
+    case Trouble::PngBomb: return pngDeclaring({30000, 30000});
+    case Trouble::HugePngBomb: return pngDeclaring({60000, 60000});
+    case Trouble::InsideBound: return written("png", {maxAvatarSide, maxAvatarSide});
+    case Trouble::OverBound: return written("png", {maxAvatarSide + 1, writtenSize.height()});
+    default: ADD_FAILURE() << nameOf(trouble) << " is no picture"; return {};
+    }
+}
+
+// The avatar rows prove something only if their pictures are real: each refused format is a
+// picture that Qt's installed plug-ins decode, and each bomb decodes when it declares its true size.
+TEST(AvatarPictures, AreRealPictures)
+{
+    for (const auto& [trouble, format] : {std::pair{Trouble::Mng, "MNG"}, std::pair{Trouble::Tiff, "TIFF"},
+                                          std::pair{Trouble::Tga, "TGA"}})
+        EXPECT_FALSE(QImage::fromData(avatarPicture(trouble), format).isNull()) << format;
+    const QSize label(71, 71);
+    EXPECT_EQ(decodeAvatar(gifDeclaring({1, 1}), label).size(), label);
+    for (QByteArray (*declaring)(const QSize&) : {pngDeclaring, jpegDeclaring, webpDeclaring})
+        EXPECT_EQ(decodeAvatar(declaring(writtenSize), label).size(), label);
 }
 
 // Settings that let the trouble show: a short time-out for the time-out cases, and a body limit
@@ -248,6 +445,18 @@ protected:
         case Trouble::Gbk: fault.gbk = true; break;
         case Trouble::InvalidUtf8: fault.body = replyWithInvalidUtf8(exchange(), tavo->service.baseUrl() + facePath()); break;
         case Trouble::NotAPicture: fault.body = "GIF89a, but no picture follows"; break;
+        case Trouble::Mng:
+        case Trouble::Tiff:
+        case Trouble::Tga:
+        case Trouble::GifBomb:
+        case Trouble::JpegBomb:
+        case Trouble::WebpBomb:
+        case Trouble::PngBomb:
+        case Trouble::HugePngBomb:
+        case Trouble::InsideBound:
+        case Trouble::OverBound: fault.body = avatarPicture(trouble).toStdString(); break;
+        case Trouble::TooManyRecords: fault.body = replyWithRecords(exchange(), recordBound + 1); break;
+        case Trouble::RecordsAtBound: fault.body = replyWithRecords(exchange(), recordBound); break;
         }
         tavo->service.setFault(pathOf(exchange()), fault);
     }
@@ -399,6 +608,15 @@ std::vector<FaultCase> allCases()
     }
     cases.push_back({Exchange::AccountInfo, Trouble::AvatarNotHttp, Outcome::FailureNotice});
     cases.push_back({Exchange::Avatar, Trouble::NotAPicture, Outcome::EmptyAvatar});
+    // Formats other than JPEG, PNG, GIF and WebP, and pictures beyond the bound, show no avatar.
+    for (const Trouble trouble : {Trouble::Mng, Trouble::Tiff, Trouble::Tga, Trouble::GifBomb, Trouble::JpegBomb,
+                                  Trouble::WebpBomb, Trouble::PngBomb, Trouble::HugePngBomb, Trouble::OverBound})
+        cases.push_back({Exchange::Avatar, trouble, Outcome::EmptyAvatar});
+    cases.push_back({Exchange::Avatar, Trouble::InsideBound, Outcome::Works});
+    for (const Exchange exchange : {Exchange::GroupList, Exchange::FirstPage, Exchange::LaterPage})
+        cases.push_back({exchange, Trouble::TooManyRecords, Outcome::FailureNotice});
+    for (const Exchange exchange : {Exchange::GroupList, Exchange::FirstPage})
+        cases.push_back({exchange, Trouble::RecordsAtBound, Outcome::Works});
     return cases;
 }
 

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,24 +167,98 @@ INSTANTIATE_TEST_SUITE_P(ByEitherTrigger, WindowOpenGroup, ::testing::Values(Way
                              return std::string(info.param == Way::Button ? "Button" : "DoubleClick");
                          });
 
-// Whichever of two same-named items is current, the first record of that name is opened.
-TEST_F(WindowPages, SameNamedGroupsOpenTheFirstRecordsId)
+// Each of two same-named items opens its own record.
+TEST_F(WindowPages, SameNamedGroupsOpenEachItsOwnRecord)
 {
     Fault twins;
     twins.body = groupReply(R"([{"tagid":-10,"name":"同名"},{"tagid":101,"name":"同名"}])");
     tavo->service.setFault(tagsPath, twins);
     logIn();
-    for (const int nth : {1, 0}) {
+    for (const auto& [nth, tagid] : {std::pair{1, gamesId}, std::pair{0, std::int64_t{-10}}}) {
         SCOPED_TRACE(nth);
         forget();
         clickItem(groupItem("同名", nth));
         click(window->pushButton_2);
         EXPECT_TRUE(boxes->boxes.empty());
-        expectOnePageRequest(-10, 1);
-        EXPECT_EQ(shownIds(), pageIds(-10, 1));
-        EXPECT_EQ(window->session().tagid, -10);
+        expectOnePageRequest(tagid, 1);
+        EXPECT_EQ(shownIds(), pageIds(tagid, 1));
+        EXPECT_EQ(window->session().tagid, tagid);
     }
 }
+
+// ---- Names as shown ----------------------------------------------------------------------------
+
+struct NameCase {
+    const char* label;
+    std::string name;  // as the service sends it
+    QString shown;
+    QString toolTip;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+std::string repeated(const std::string& text, std::size_t times)
+{
+    std::string all;
+    all.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+const QString ellipsis = QStringLiteral("…");
+
+class WindowNames : public WindowPages, public ::testing::WithParamInterface<NameCase> {
+};
+
+// The same name as the second group's name and as the name of the one account on its page.
+// Opening the group asks for its own id, and the row keeps the id as sent, whatever the name.
+TEST_P(WindowNames, AreShownCleanedAndCutWithTheCleanedNameAsToolTip)
+{
+    const NameCase& c = GetParam();
+    const std::string name = Record(c.name).dump();
+    tavo->service.setFault(tagsPath, bodyFault(groupReply(R"([{"tagid":101,"name":"游戏区"},{"tagid":102,"name":)" + name + "}]")));
+    tavo->service.setFault(pagePath, bodyFault(R"({"code":0,"data":[{"mid":10001,"uname":)" + name + "}]}"));
+    logIn();
+
+    QTreeWidgetItem* group = window->treeWidget->topLevelItem(1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(0), c.shown);
+    EXPECT_EQ(group->toolTip(0), c.toolTip);
+    clickItem(group);
+    click(window->pushButton_2);
+    EXPECT_TRUE(boxes->boxes.empty());
+    expectOnePageRequest(studyId, 1);
+    EXPECT_EQ(shownIds(), QStringList{QStringLiteral("10001")});
+    EXPECT_EQ(shownNames(), QStringList{c.shown});
+    ASSERT_EQ(window->tableWidget->rowCount(), 1);
+    EXPECT_EQ(window->tableWidget->item(0, 1)->toolTip(), c.toolTip);
+}
+
+const QString longCjk = QStringLiteral("长").repeated(100);
+const QString manyLetters = QStringLiteral("x").repeated(2000000);
+const QString gamepad = QStringLiteral("🎮");
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WindowNames,
+    ::testing::Values(
+        NameCase{"Plain", "学习区 Study", QStringLiteral("学习区 Study"), QStringLiteral("学习区 Study")},
+        NameCase{"BidiOverrideAndIsolate", "\u202E反转\u202C名\u2067字\u2069.exe", QStringLiteral("反转名字.exe"),
+                 QStringLiteral("反转名字.exe")},
+        NameCase{"ByteOrderMarkFirstAndZeroWidths", "\uFEFF\u200B学习\u200D区\u00AD\u3164", QStringLiteral("学习区"),
+                 QStringLiteral("学习区")},
+        NameCase{"ControlCharacters", "a\tb\nc\x01" "d\x7F" "\u2028e", QStringLiteral("abcde"), QStringLiteral("abcde")},
+        NameCase{"CombiningMarksOf1_6MB", "a" + repeated("\u0301", 800000) + "b",
+                 QStringLiteral("a\u0301\u0301\u0301\u0301b"), QStringLiteral("a\u0301\u0301\u0301\u0301b")},
+        NameCase{"LongerThanACell", longCjk.toStdString(), longCjk.left(39) + ellipsis, longCjk},
+        NameCase{"CutBetweenCharactersNotInsideOne", "x" + gamepad.repeated(30).toStdString(),
+                 "x" + gamepad.repeated(19) + ellipsis, "x" + gamepad.repeated(30)},
+        NameCase{"TwoMillionCharacters", manyLetters.toStdString(), manyLetters.left(39) + ellipsis,
+                 manyLetters.left(399) + ellipsis}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 // Before any group list, and after "确认" has emptied the tree again: the old page stays on show,
 // and paging goes on in the group opened last.
