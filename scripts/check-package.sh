@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package in BUILD_DIR and checks it the way a user's machine would meet it:
 # its name and dependencies, that it holds only the tool, that the files are where its desktop
-# entry says, that the entry validates, and that the unpacked binary starts on the offscreen
-# platform and stays up until this script ends it.
+# entry says, that the entry validates, that the unpacked binary starts on the offscreen
+# platform and stays up until this script ends it, and that it runs without core dumps.
 # Usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 
@@ -95,5 +95,37 @@ pid=
 if grep -Ei "$LOAD_FAILURES" "$scratch/stderr"; then
   fail "$exe reported a load failure"
 fi
+
+# No secret on disk from a crash: the running tool has a core size limit of 0 and is not dumpable.
+# A user may read the environment of a dumpable process of their own; of a process that is not
+# dumpable, only a privileged one may. So the tool runs as an unprivileged user (as root: nobody)
+# who reads a dumpable control process's environment, then tries the tool's and must fail.
+echo "check-package: core dumps of the running $exe"
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+  run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chmod 755 "$scratch"  # so that nobody reaches the unpacked tree
+fi
+"${run_as[@]}" sleep "$STAY_UP_SECONDS" &
+pid=$!
+# Changing the user makes a process not dumpable until it runs a new program: wait for that.
+for _ in $(seq 20); do
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = sleep ] && break
+  sleep 0.1
+done
+"${run_as[@]}" cat "/proc/$pid/environ" >/dev/null || fail "cannot read a dumpable process's environment as its user"
+wait "$pid"
+QT_QPA_PLATFORM=offscreen "${run_as[@]}" "$root/usr/bin/$exe" 2>"$scratch/stderr" >/dev/null &
+pid=$!
+sleep "$STAY_UP_SECONDS"
+kill -0 "$pid" 2>/dev/null || fail "$exe did not stay up as an unprivileged user: $(cat "$scratch/stderr")"
+core_limit=$(awk '/^Max core file size/ {print $5, $6}' "/proc/$pid/limits")
+[ "$core_limit" = "0 0" ] || fail "$exe allows core dumps: soft and hard core limits are $core_limit"
+if "${run_as[@]}" cat "/proc/$pid/environ" >/dev/null 2>&1; then
+  fail "$exe is dumpable: its own user can read its environment"
+fi
+kill "$pid"
+wait "$pid" || true
+pid=
 
 echo "check-package: OK: $(basename "$deb") (Depends: $depends)"
