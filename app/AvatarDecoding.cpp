@@ -11,6 +11,25 @@ bool withinBound(const QSize& size)
     return !size.isEmpty() && size.width() <= maxAvatarSide && size.height() <= maxAvatarSide;
 }
 
+// The GIF decoder paints every frame onto the logical screen that the file's header declares,
+// while the reader reports the size of the frames: the picture needs the larger of the two.
+QSize gifScreen(const QByteArray& bytes)
+{
+    constexpr int screenAt = 6;
+    if (bytes.size() < screenAt + 4)
+        return {};
+    const auto word = [&bytes](int at) {
+        return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+    };
+    return {word(screenAt), word(screenAt + 2)};
+}
+
+QSize declaredSize(QImageReader& reader, const QByteArray& bytes, const QByteArray& format)
+{
+    const QSize size = reader.size();
+    return format == "gif" && size.isValid() ? size.expandedTo(gifScreen(bytes)) : size;
+}
+
 }  // namespace
 
 QByteArray avatarFormat(const QByteArray& bytes)
@@ -38,7 +57,7 @@ QImage readAvatar(const QByteArray& bytes, const QSize& label)
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     // The header alone: a picture of a few bytes may declare gigabytes of pixels.
-    const QSize declared = reader.size();
+    const QSize declared = declaredSize(reader, bytes, format);
     if (!withinBound(declared))
         return {};
     const bool larger = declared.width() > label.width() || declared.height() > label.height();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the cutting functions with clang and runs each for SECONDS
-# (default 60) on a scratch copy of its seed corpus in fuzz/corpus, which stays as it is.
+# Builds the libFuzzer targets of the cutting functions and of the avatar decoding with clang and
+# runs each for SECONDS (default 60) on a scratch copy of its seed corpus in fuzz/corpus, which
+# stays as it is.
 # Prints per target the runs executed and whether anything was found; exits non-zero on a finding.
 # Crashing inputs and logs stay in build-fuzz/run/<target>/.
 # Usage: scripts/fuzz.sh [SECONDS]
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=build-fuzz
-targets=(fuzz_cookie fuzz_record_array fuzz_page_rows)
+targets=(fuzz_cookie fuzz_record_array fuzz_page_rows fuzz_avatar)
 
 bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON -DTAVO_BUILD_TESTS=OFF

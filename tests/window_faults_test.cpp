@@ -45,6 +45,7 @@ enum class Trouble {
     Tiff,
     Tga,
     GifBomb,         // a few bytes declaring huge dimensions
+    GifScreenBomb,   // a small frame on a huge screen
     JpegBomb,
     WebpBomb,
     PngBomb,
@@ -101,6 +102,7 @@ const char* nameOf(Trouble trouble)
     case Trouble::Tiff: return "Tiff";
     case Trouble::Tga: return "Tga";
     case Trouble::GifBomb: return "GifBomb";
+    case Trouble::GifScreenBomb: return "GifScreenBomb";
     case Trouble::JpegBomb: return "JpegBomb";
     case Trouble::WebpBomb: return "WebpBomb";
     case Trouble::PngBomb: return "PngBomb";
@@ -265,12 +267,12 @@ QByteArray webpDeclaring(const QSize& size)
     return webp;
 }
 
-// One pixel of data after a screen and an image of the declared size: 35 bytes.
-QByteArray gifDeclaring(const QSize& size)
+// One pixel of data after a screen and an image of the declared sizes: 35 bytes.
+QByteArray gifDeclaring(const QSize& screen, const QSize& frame)
 {
     QByteArray gif = QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00"
                                        "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B");
-    for (const int at : {6, 24}) {
+    for (const auto& [at, size] : {std::pair{6, screen}, std::pair{24, frame}}) {
         putLittleEndian16(gif, at, size.width());
         putLittleEndian16(gif, at + 2, size.height());
     }
@@ -308,7 +310,8 @@ QByteArray avatarPicture(Trouble trouble)
     case Trouble::Mng: return mngPicture();
     case Trouble::Tiff: return written("tiff", writtenSize);
     case Trouble::Tga: return tgaPicture();
-    case Trouble::GifBomb: return gifDeclaring({16000, 16000});
+    case Trouble::GifBomb: return gifDeclaring({16000, 16000}, {16000, 16000});
+    case Trouble::GifScreenBomb: return gifDeclaring({65000, 2048}, {1, 1});
     case Trouble::JpegBomb: return jpegDeclaring({20000, 20000});
     case Trouble::WebpBomb: return webpDeclaring({16383, 16383});
     case Trouble::PngBomb: return pngDeclaring({30000, 30000});
@@ -327,7 +330,7 @@ TEST(AvatarPictures, AreRealPictures)
                                           std::pair{Trouble::Tga, "TGA"}})
         EXPECT_FALSE(QImage::fromData(avatarPicture(trouble), format).isNull()) << format;
     const QSize label(71, 71);
-    EXPECT_EQ(decodeAvatar(gifDeclaring({1, 1}), label).size(), label);
+    EXPECT_EQ(decodeAvatar(gifDeclaring({1, 1}, {1, 1}), label).size(), label);
     for (QByteArray (*declaring)(const QSize&) : {pngDeclaring, jpegDeclaring, webpDeclaring})
         EXPECT_EQ(decodeAvatar(declaring(writtenSize), label).size(), label);
 }
@@ -449,6 +452,7 @@ protected:
         case Trouble::Tiff:
         case Trouble::Tga:
         case Trouble::GifBomb:
+        case Trouble::GifScreenBomb:
         case Trouble::JpegBomb:
         case Trouble::WebpBomb:
         case Trouble::PngBomb:
@@ -609,8 +613,8 @@ std::vector<FaultCase> allCases()
     cases.push_back({Exchange::AccountInfo, Trouble::AvatarNotHttp, Outcome::FailureNotice});
     cases.push_back({Exchange::Avatar, Trouble::NotAPicture, Outcome::EmptyAvatar});
     // Formats other than JPEG, PNG, GIF and WebP, and pictures beyond the bound, show no avatar.
-    for (const Trouble trouble : {Trouble::Mng, Trouble::Tiff, Trouble::Tga, Trouble::GifBomb, Trouble::JpegBomb,
-                                  Trouble::WebpBomb, Trouble::PngBomb, Trouble::HugePngBomb, Trouble::OverBound})
+    for (const Trouble trouble : {Trouble::Mng, Trouble::Tiff, Trouble::Tga, Trouble::GifBomb, Trouble::GifScreenBomb,
+                                  Trouble::JpegBomb, Trouble::WebpBomb, Trouble::PngBomb, Trouble::HugePngBomb, Trouble::OverBound})
         cases.push_back({Exchange::Avatar, trouble, Outcome::EmptyAvatar});
     cases.push_back({Exchange::Avatar, Trouble::InsideBound, Outcome::Works});
     for (const Exchange exchange : {Exchange::GroupList, Exchange::FirstPage, Exchange::LaterPage})
