@@ -29,7 +29,8 @@ public:
     // Runs only as the last step of getTags, inside its catch-all; throws on any failure.
     void getFace();
 
-    // Followed-account pages and check marks.
+    // Followed-account pages and check marks. getUPs opens, at page 1, the record of tagData
+    // that the current tree item was made from.
     void getUPs();
     void nextPage();
     void prePage();

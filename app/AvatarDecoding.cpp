@@ -71,5 +71,6 @@ QImage readAvatar(const QByteArray& bytes, const QSize& label)
 
 QImage decodeAvatar(const QByteArray& bytes, const QSize& label)
 {
-    return readAvatar(bytes, label).scaled(label, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage image = readAvatar(bytes, label);
+    return image.isNull() ? image : image.scaled(label, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QtGlobal>
 #include <QSize>
 
 #include <cstddef>
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     args.insert(args.begin() + 1, mallocLimit);
     *argc = static_cast<int>(args.size());
     *argv = args.data();
+    // The decoders' complaints about broken pictures would flood the log.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     for (const char* format : {"jpeg", "png", "gif", "webp"})
         require(formats.contains(format), "the image plug-ins of the four avatar formats are installed");

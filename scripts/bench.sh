@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, printing each one's figures and side-by-side ratios:
-# start-up, cutting and parsing, one exchange, the batch of 50 unfollows, filling the table.
+# start-up, cutting and parsing, one exchange, the batch of 50 unfollows, filling the table; and the
+# frozen time and peak memory of the worst replies under the body cap.
 # Installs the packages it needs (run as root on Debian 12). The machine should be otherwise
 # idle: the load is printed before and after, since every figure depends on it.
 set -euo pipefail
@@ -24,4 +25,5 @@ echo "load before: $(uptime)"
 "$bin/bench_exchange"
 "$bin/bench_batch"
 "$bin/bench_fill"
+"$bin/bench_hostile"
 echo "load after: $(uptime)"

@@ -2,13 +2,12 @@
 // of trouble, the notice, what stands afterwards, no crash, and the same action succeeding once
 // the service is healthy again.
 #include "AvatarDecoding.h"
+#include "support/AvatarPictures.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
@@ -185,127 +184,9 @@ std::string replyWithRecords(Exchange exchange, int count)
                                            : R"({"code":0,"message":"0","ttl":1,"data":[)" + records + "]}";
 }
 
-// ---- Avatar pictures ---------------------------------------------------------------------------
-// A bomb is a small real picture whose header then declares huge dimensions: a few dozen to a few
-// hundred bytes that would have the decoder allocate gigabytes.
-
-QByteArray written(const char* format, const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    EXPECT_TRUE(writer.write(image)) << format << " " << writer.errorString().toStdString();
-    return bytes;
-}
-
-void putBigEndian(QByteArray& bytes, int at, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
-}
-
-void putLittleEndian16(QByteArray& bytes, int at, int value)
-{
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-// The CRC that closes every PNG and MNG chunk.
-std::uint32_t chunkCrc(const QByteArray& bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray chunk(const QByteArray& type, const QByteArray& data)
-{
-    QByteArray bytes(4, '\0');
-    putBigEndian(bytes, 0, static_cast<std::uint32_t>(data.size()), 4);
-    QByteArray crc(4, '\0');
-    putBigEndian(crc, 0, chunkCrc(type + data), 4);
-    return bytes + type + data + crc;
-}
-
-const QSize writtenSize(16, 16);
-constexpr int pngSignatureLength = 8;
-constexpr int ihdrLength = 4 + 4 + 13 + 4;
-
-QByteArray pngDeclaring(const QSize& size)
-{
-    QByteArray png = written("png", writtenSize);
-    QByteArray header = png.mid(pngSignatureLength + 8, 13);
-    putBigEndian(header, 0, static_cast<std::uint32_t>(size.width()), 4);
-    putBigEndian(header, 4, static_cast<std::uint32_t>(size.height()), 4);
-    return png.replace(pngSignatureLength, ihdrLength, chunk("IHDR", header));
-}
-
-QByteArray jpegDeclaring(const QSize& size)
-{
-    QByteArray jpeg = written("jpeg", writtenSize);
-    const int frame = jpeg.indexOf("\xFF\xC0");
-    EXPECT_GT(frame, 0);
-    putBigEndian(jpeg, frame + 5, static_cast<std::uint32_t>(size.height()), 2);
-    putBigEndian(jpeg, frame + 7, static_cast<std::uint32_t>(size.width()), 2);
-    return jpeg;
-}
-
-// A lossy WebP: its frame header holds the dimensions, 14 bits each.
-QByteArray webpDeclaring(const QSize& size)
-{
-    QByteArray webp = written("webp", writtenSize);
-    EXPECT_EQ(webp.mid(12, 4), QByteArray("VP8 "));
-    putLittleEndian16(webp, 26, size.width());
-    putLittleEndian16(webp, 28, size.height());
-    return webp;
-}
-
-// One pixel of data after a screen and an image of the declared sizes: 35 bytes.
-QByteArray gifDeclaring(const QSize& screen, const QSize& frame)
-{
-    QByteArray gif = QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00"
-                                       "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B");
-    for (const auto& [at, size] : {std::pair{6, screen}, std::pair{24, frame}}) {
-        putLittleEndian16(gif, at, size.width());
-        putLittleEndian16(gif, at + 2, size.height());
-    }
-    return gif;
-}
-
-// The PNG picture in an MNG stream of one frame.
-QByteArray mngPicture()
-{
-    QByteArray header(28, '\0');
-    putBigEndian(header, 0, static_cast<std::uint32_t>(writtenSize.width()), 4);
-    putBigEndian(header, 4, static_cast<std::uint32_t>(writtenSize.height()), 4);
-    putBigEndian(header, 8, 1, 4);   // ticks per second
-    putBigEndian(header, 24, 1, 4);  // simplicity: valid profile, nothing else
-    return QByteArrayLiteral("\x8AMNG\r\n\x1A\n") + chunk("MHDR", header)
-           + written("png", writtenSize).mid(pngSignatureLength) + chunk("MEND", {});
-}
-
-// An uncompressed true-colour TGA of 2 x 2 pixels: a header without any signature, the pixels,
-// and the footer of the format's second version.
-QByteArray tgaPicture()
-{
-    QByteArray tga(18, '\0');
-    tga[2] = 2;
-    putLittleEndian16(tga, 12, 2);
-    putLittleEndian16(tga, 14, 2);
-    tga[16] = 24;
-    tga[17] = 0x20;
-    return tga + QByteArray(2 * 2 * 3, '\x7F') + QByteArray(8, '\0') + QByteArrayLiteral("TRUEVISION-XFILE.\0");
-}
-
 QByteArray avatarPicture(Trouble trouble)
 {
+    using namespace avatarpictures;
     switch (trouble) {
     case Trouble::Mng: return mngPicture();
     case Trouble::Tiff: return written("tiff", writtenSize);
@@ -330,9 +211,10 @@ TEST(AvatarPictures, AreRealPictures)
                                           std::pair{Trouble::Tga, "TGA"}})
         EXPECT_FALSE(QImage::fromData(avatarPicture(trouble), format).isNull()) << format;
     const QSize label(71, 71);
-    EXPECT_EQ(decodeAvatar(gifDeclaring({1, 1}, {1, 1}), label).size(), label);
-    for (QByteArray (*declaring)(const QSize&) : {pngDeclaring, jpegDeclaring, webpDeclaring})
-        EXPECT_EQ(decodeAvatar(declaring(writtenSize), label).size(), label);
+    EXPECT_EQ(decodeAvatar(avatarpictures::gifDeclaring({1, 1}, {1, 1}), label).size(), label);
+    for (QByteArray (*declaring)(const QSize&) :
+         {avatarpictures::pngDeclaring, avatarpictures::jpegDeclaring, avatarpictures::webpDeclaring})
+        EXPECT_EQ(decodeAvatar(declaring(avatarpictures::writtenSize), label).size(), label);
 }
 
 // Settings that let the trouble show: a short time-out for the time-out cases, and a body limit
