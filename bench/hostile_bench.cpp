@@ -48,15 +48,6 @@ struct HostileReply {
     std::function<std::string()> body;
 };
 
-std::string repeated(const std::string& text, std::size_t times)
-{
-    std::string all;
-    all.reserve(text.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
-
 std::string pageOf(const std::vector<std::string>& names)
 {
     nlohmann::json records = nlohmann::json::array();
@@ -91,12 +82,12 @@ std::vector<std::string> filling(std::size_t length)
 // Made only in the child that sends them, so that no other reply's peak includes them.
 std::string combiningMarks()
 {
-    return "a" + repeated("\u0301", 800000);  // 1.6 MB
+    return "a" + QStringLiteral("\u0301").repeated(800000).toStdString();  // 1.6 MB
 }
 
 std::string twoMillionCharacters()
 {
-    return repeated("长", 2000000);  // 6 MB
+    return QStringLiteral("长").repeated(2000000).toStdString();  // 6 MB
 }
 
 std::string picture(const QByteArray& bytes)

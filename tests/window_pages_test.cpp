@@ -200,15 +200,6 @@ void PrintTo(const NameCase& c, std::ostream* out)
     *out << c.label;
 }
 
-std::string repeated(const std::string& text, std::size_t times)
-{
-    std::string all;
-    all.reserve(text.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
-
 const QString ellipsis = QStringLiteral("…");
 
 class WindowNames : public WindowPages, public ::testing::WithParamInterface<NameCase> {
@@ -251,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ByteOrderMarkFirstAndZeroWidths", "\uFEFF\u200B学习\u200D区\u00AD\u3164", QStringLiteral("学习区"),
                  QStringLiteral("学习区")},
         NameCase{"ControlCharacters", "a\tb\nc\x01" "d\x7F" "\u2028e", QStringLiteral("abcde"), QStringLiteral("abcde")},
-        NameCase{"CombiningMarksOf1_6MB", "a" + repeated("\u0301", 800000) + "b",
+        NameCase{"CombiningMarksOf1_6MB", "a" + QStringLiteral("\u0301").repeated(800000).toStdString() + "b",
                  QStringLiteral("a\u0301\u0301\u0301\u0301b"), QStringLiteral("a\u0301\u0301\u0301\u0301b")},
         NameCase{"LongerThanACell", longCjk.toStdString(), longCjk.left(39) + ellipsis, longCjk},
         NameCase{"CutBetweenCharactersNotInsideOne", "x" + gamepad.repeated(30).toStdString(),
