@@ -2,8 +2,9 @@
 // in a child process of its own (this program, started with the reply's number), so that each
 // peak resident memory is that reply's alone. The child times how long the window cannot paint:
 // the action from the click to its return (fetch, cut, parse, fill, notice), then the return to
-// the event loop (deleting replaced widgets, pending events, one paint). The stand-in runs in the
-// child too and holds the reply while it sends it, so the peak is an upper bound for the tool.
+// the event loop (deleting replaced widgets, pending events, one paint). The replies are made by
+// the parent and handed over in a file. The stand-in runs in the child and holds the reply while
+// it sends it, so the peak is an upper bound for the tool.
 #include "App.h"
 #include "FontSubstitutes.h"
 #include "Measure.h"
@@ -26,7 +27,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,11 +75,11 @@ std::vector<std::string> withOddFirst(const std::string& odd)
     return names;
 }
 
-// As many names of `length` letters as fill the body cap.
-std::vector<std::string> filling(std::size_t length)
+// `count` names, as long as they may be for the records to fill the body cap.
+std::vector<std::string> filling(std::size_t count)
 {
     const std::size_t recordOverhead = std::string(R"({"mid":30000001,"uname":""},)").size();
-    return std::vector<std::string>((bodyCap - capMargin) / (length + recordOverhead), std::string(length, 'x'));
+    return std::vector<std::string>(count, std::string((bodyCap - capMargin) / count - recordOverhead, 'x'));
 }
 
 // Made only in the child that sends them, so that no other reply's peak includes them.
@@ -100,9 +103,11 @@ const std::vector<HostileReply>& replies()
     using namespace avatarpictures;
     static const std::vector<HostileReply> all = {
         {"healthy page of 50", Action::OpenGroup, pagePath, [] { return pageReply(50); }},
-        {"page of 100,000 records", Action::OpenGroup, pagePath, [] { return pageReply(100000); }},
-        {"page of 32 MiB, tiny records", Action::OpenGroup, pagePath, [] { return pageOf(filling(1)); }},
-        {"page of 32 MiB, 1,000 names", Action::OpenGroup, pagePath, [] { return pageOf(filling(33000)); }},
+        {"page of 100,000 records", Action::OpenGroup, pagePath,
+         [] { return pageOf(std::vector<std::string>(100000, "名字")); }},
+        {"page of 100,000 full records", Action::OpenGroup, pagePath, [] { return pageReply(100000); }},
+        {"page of 32 MiB, 1.1M records", Action::OpenGroup, pagePath, [] { return pageOf(filling(1100000)); }},
+        {"page of 32 MiB, 1,000 long names", Action::OpenGroup, pagePath, [] { return pageOf(filling(1000)); }},
         {"page, 1.6 MB combining name", Action::OpenGroup, pagePath, [] { return pageOf(withOddFirst(combiningMarks())); }},
         {"page, 2,000,000-char name", Action::OpenGroup, pagePath,
          [] { return pageOf(withOddFirst(twoMillionCharacters())); }},
@@ -132,8 +137,17 @@ double timedMs(Work&& work)
     return (wallSeconds() - start) * 1e3;
 }
 
-// Runs one reply through the window and prints: bytes, action ms, settle ms, first notice.
-int runChild(const HostileReply& reply)
+std::string readAll(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs one reply, read from `bodyFile`, through the window and prints: bytes, action ms, settle
+// ms, first notice.
+int runChild(const HostileReply& reply, const std::string& bodyFile)
 {
     int argc = 1;
     char name[] = "bench_hostile";
@@ -159,7 +173,7 @@ int runChild(const HostileReply& reply)
     }
     const std::string path = reply.path.empty() ? "/face/" + tavo.service.data().userId + ".png" : reply.path;
     Fault fault;
-    fault.body = reply.body();
+    fault.body = readAll(bodyFile);
     const std::size_t bytes = fault.body->size();
     tavo.service.setFault(path, std::move(fault));
     QCoreApplication::processEvents();
@@ -182,7 +196,7 @@ struct ChildResult {
     double peakMb = 0;
 };
 
-ChildResult runInChild(std::size_t index)
+ChildResult runInChild(std::size_t index, const std::string& bodyFile)
 {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -199,7 +213,7 @@ ChildResult runInChild(std::size_t index)
         close(out[0]);
         dup2(out[1], STDOUT_FILENO);
         const std::string argument = std::to_string(index);
-        execl(self, self, argument.c_str(), static_cast<char*>(nullptr));
+        execl(self, self, argument.c_str(), bodyFile.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -221,8 +235,14 @@ void runAll()
 {
     std::printf("\n== Hostile replies through the window (one process each; ms, MB) ==\n");
     std::printf("%-32s %10s %9s %9s %9s %8s  %s\n", "reply", "bytes", "action", "settle", "frozen", "peak", "notice");
+    char bodyFile[] = "/tmp/bench_hostile_XXXXXX";
+    const int fd = mkstemp(bodyFile);
+    if (fd < 0)
+        throw std::runtime_error("cannot make a scratch file");
+    close(fd);
     for (std::size_t i = 0; i < replies().size(); ++i) {
-        const ChildResult child = runInChild(i);
+        std::ofstream(bodyFile, std::ios::binary | std::ios::trunc) << replies()[i].body();
+        const ChildResult child = runInChild(i, bodyFile);
         std::size_t bytes = 0;
         double action = 0, settle = 0;
         char notice[256] = {};
@@ -232,6 +252,7 @@ void runAll()
                     action + settle, child.peakMb, notice);
         std::fflush(stdout);
     }
+    unlink(bodyFile);
     std::printf("action: from the click to the action's return (fetch, cut, parse, fill, notice);\n"
                 "settle: back in the event loop, replaced widgets deleted, pending events, one paint;\n"
                 "frozen: the two together. peak: the child's peak resident memory, stand-in included.\n");
@@ -243,8 +264,8 @@ int main(int argc, char* argv[])
 try {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1)
-        return runChild(replies().at(static_cast<std::size_t>(std::atoi(argv[1]))));
+    if (argc > 2)
+        return runChild(replies().at(static_cast<std::size_t>(std::atoi(argv[1]))), argv[2]);
     runAll();
     return 0;
 } catch (const std::exception& e) {
