@@ -76,6 +76,18 @@ check_theme_icon_sizes() {
   [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon.svg"
 }
 
+# One version everywhere: the package's is also the metainfo's release, the manual page's and the
+# changelog's newest entry.
+check_version_agrees() {
+  local root=$1 version=$2
+  grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
+    fail "the metainfo has no release $version"
+  zcat "$root/usr/share/man/man1/$PACKAGE.1.gz" | grep -q "^\.TH .* \"$PACKAGE $version\"" ||
+    fail "the manual page is not of version $version"
+  zcat "$root/usr/share/doc/$PACKAGE/changelog.gz" | head -n1 | grep -q "^$PACKAGE ($version) " ||
+    fail "the changelog's newest entry is not $version"
+}
+
 echo "check-package: building the package in $build"
 (cd "$build" && cpack -G DEB -B "$scratch/out")
 debs=("$scratch"/out/*.deb)
@@ -105,6 +117,7 @@ report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $r
 [ -z "$report" ] || fail "desktop-file-validate is not clean: $report"
 echo "check-package: desktop-file-validate: clean"
 validate_metainfo "$root"
+check_version_agrees "$root" "$(dpkg-deb -f "$deb" Version)"
 
 exe=$(entry_value Exec "$entry")
 [[ "$exe" =~ ^[A-Za-z0-9._-]+$ ]] || fail "Exec should name a program on PATH, is: $exe"
