@@ -79,13 +79,13 @@ check_theme_icon_sizes() {
 # One version everywhere: the package's is also the metainfo's release, the manual page's and the
 # changelog's newest entry.
 check_version_agrees() {
-  local root=$1 version=$2
+  local root=$1 version=$2 page changelog
   grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
     fail "the metainfo has no release $version"
-  zcat "$root/usr/share/man/man1/$PACKAGE.1.gz" | grep -q "^\.TH .* \"$PACKAGE $version\"" ||
-    fail "the manual page is not of version $version"
-  zcat "$root/usr/share/doc/$PACKAGE/changelog.gz" | head -n1 | grep -q "^$PACKAGE ($version) " ||
-    fail "the changelog's newest entry is not $version"
+  page=$(zcat "$root/usr/share/man/man1/$PACKAGE.1.gz")
+  grep -q "^\.TH .* \"$PACKAGE $version\"" <<<"$page" || fail "the manual page is not of version $version"
+  changelog=$(zcat "$root/usr/share/doc/$PACKAGE/changelog.gz")
+  [[ "$changelog" == "$PACKAGE ($version) "* ]] || fail "the changelog's newest entry is not $version"
 }
 
 echo "check-package: building the package in $build"

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
-#include <QFontInfo>
 #include <QGlyphRun>
 #include <QImageReader>
 #include <QMessageBox>
