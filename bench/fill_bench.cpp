@@ -1,9 +1,10 @@
-// fillPage with 50 rows, and with 5,000 rows from a misbehaving service that ignores the page
-// size. fillPage runs inside getUPs, so each iteration times getUPs and, right beside it, the
-// same fetch, cut and parse without the window; the difference is the fill. After each fill the
-// window goes back to its events as the running tool would: the boxes of the replaced page are
-// destroyed, pending events handled, the window painted. At the end of a run it scrolls to the
-// last row and ticks every row. Together these say whether the window stays usable.
+// fillPage with 50 rows, and with 1,000 rows, the most a page reply may hold, from a misbehaving
+// service that ignores the page size. fillPage runs inside getUPs, so each iteration times getUPs
+// and, right beside it, the same fetch, cut and parse without the window; the difference is the
+// fill. After each fill the window goes back to its events as the running tool would: the boxes
+// of the replaced page are destroyed, pending events handled, the window painted. At the end of a
+// run it scrolls to the last row and ticks every row. Together these say whether the window stays
+// usable.
 #include "App.h"
 #include "Cutting.h"
 #include "FontSubstitutes.h"
@@ -172,7 +173,7 @@ protected:
 
 BENCHMARK(BM_FillPage)->Arg(50)->Iterations(30)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Repetitions(repetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FillPage)->Arg(5000)->Iterations(3)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FillPage)->Arg(1000)->Iterations(5)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Repetitions(repetitions)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
