@@ -37,7 +37,7 @@ bool isInvisible(char32_t c)
 }
 
 // The name without invisible characters and surplus marks. Stops once it holds more than
-// `limit` code units, so a name of megabytes costs no more than one of a few hundred characters.
+// `limit` code units: nothing after that is ever shown.
 QString cleaned(const QString& name, int limit)
 {
     QString kept;
@@ -64,6 +64,7 @@ QString cut(const QString& text, int limit)
     if (text.size() <= limit)
         return text;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    // The boundary found lies before this position, so that with the ellipsis `limit` is kept.
     graphemes.setPosition(limit - ellipsis.size() + 1);
     return text.left(graphemes.toPreviousBoundary()) + ellipsis;
 }
