@@ -63,14 +63,24 @@ std::string textOf(const HttpReply& reply)
     return decodeToUtf8(reply.body, charsetOf(reply.contentType));
 }
 
+// The service's own words for a refusal: the reply's "message" text, if it carries one.
+std::string refusalReason(const Record& object)
+{
+    const auto message = object.is_object() ? object.find("message") : object.end();
+    if (message != object.end() && message->is_string() && !message->get<std::string>().empty())
+        return message->get<std::string>();
+    return "服务拒绝了取消关注";
+}
+
 void requireAccepted(const HttpReply& reply)
 {
     if (reply.status < 200 || reply.status > 299)
-        throw ServiceError("the service answered the unfollow with status " + std::to_string(reply.status));
+        throw ServiceError("the service answered the unfollow with status " + std::to_string(reply.status),
+                           "服务回复了错误状态 " + std::to_string(reply.status));
     const Record object = replyObject(textOf(reply));
     const auto code = object.is_object() ? object.find("code") : object.end();
     if (code == object.end() || !code->is_number_integer() || code->get<std::int64_t>() != 0)
-        throw ServiceError("the service refused the unfollow: " + reply.body.substr(0, 200));
+        throw ServiceError("the service refused the unfollow: " + reply.body.substr(0, 200), refusalReason(object));
 }
 
 }  // namespace
@@ -91,7 +101,7 @@ std::string ServiceClient::fetchText(const std::string& pathAndQuery, const std:
     HttpRequest request;
     request.url = settings_.apiBase + pathAndQuery;
     request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent, "referer: " + referer};
-    return textOf(transport_.perform(request));
+    return textOf(perform(request));
 }
 
 std::string ServiceClient::fetchTags(const std::string& cookie, const std::string& userid) const
@@ -119,7 +129,7 @@ std::string ServiceClient::fetchImage(const std::string& url) const
     HttpRequest request;
     request.url = url;
     request.followRedirects = true;
-    return transport_.perform(request).body;
+    return perform(request).body;
 }
 
 void ServiceClient::postModify(const std::string& cookie, const std::string& mid, const std::string& csrf) const
@@ -130,5 +140,10 @@ void ServiceClient::postModify(const std::string& cookie, const std::string& mid
     request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent};
     request.formBody = "fid=" + formEncoded(mid) + "&act=2&re_src=11&csrf=" + formEncoded(csrf)
                        + "&extend_content=" + formEncoded(extendContent.dump());
-    requireAccepted(transport_.perform(request));
+    requireAccepted(perform(request));
+}
+
+HttpReply ServiceClient::perform(const HttpRequest& request) const
+{
+    return kept_ ? transport_.perform(request, *kept_) : transport_.perform(request);
 }
