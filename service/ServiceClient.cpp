@@ -12,6 +12,8 @@ const char* const ServiceClient::userAgent =
 
 namespace {
 
+const char* const unreadableReply = "服务的回复无法识别";
+
 std::string formEncoded(const std::string& value)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -47,13 +49,13 @@ Record replyObject(const std::string& body)
     if (open != std::string::npos && (brace == std::string::npos || open < brace)) {
         const auto close = body.rfind(')');
         if (close == std::string::npos || close < open)
-            throw ServiceError("the unfollow reply is no JSON");
+            throw ServiceError("the unfollow reply is no JSON", unreadableReply);
         json = body.substr(open + 1, close - open - 1);
     }
     try {
         return Record::parse(json);
     } catch (const Record::exception&) {
-        throw ServiceError("the unfollow reply is no JSON");
+        throw ServiceError("the unfollow reply is no JSON", unreadableReply);
     }
 }
 
