@@ -1,5 +1,6 @@
 // ServiceClient against the stand-in service over real HTTPS: what goes out on the wire, what comes
 // back, and which failures throw.
+#include "ConnectionScope.h"
 #include "Cutting.h"
 #include "Record.h"
 #include "ServiceClient.h"
@@ -455,6 +456,86 @@ TEST_F(ServiceClientTest, LineBreakOrNulInCookieOrUserIdSendsNothing)
         EXPECT_THROW(client.postModify(cookie + bad, followedMid, csrf), ServiceError);
     }
     EXPECT_TRUE(tavo.service.requests().empty());
+}
+
+// The connections the requests came on, as letters: the same letter for the same connection.
+std::string connectionPattern(const std::vector<RecordedRequest>& requests)
+{
+    std::vector<std::uint64_t> seen;
+    std::string pattern;
+    for (const RecordedRequest& request : requests) {
+        auto it = std::find(seen.begin(), seen.end(), request.connection);
+        if (it == seen.end())
+            it = seen.insert(seen.end(), request.connection);
+        pattern += static_cast<char>('a' + (it - seen.begin()));
+    }
+    return pattern;
+}
+
+// Within a scope the exchanges share one connection while the service keeps it open, whatever the
+// path or method; one the service closed, or one given up on, is replaced; outside a scope, and in
+// the next one, every exchange starts afresh.
+TEST_F(ServiceClientTest, ExchangesOfOneScopeShareAConnectionAndNothingOutlivesIt)
+{
+    const std::string csrf = cookieCsrf(cookie);
+    const std::string face = tavo.service.baseUrl() + "/face/42.png";
+    ServiceClient impatient(tavo.settings(testsupport::shortTimeout));
+    Fault slow;
+    slow.delay = std::chrono::seconds(20);
+    slow.times = 1;
+    Fault cutShort;
+    cutShort.dropMidBody = true;
+    cutShort.times = 1;
+    const struct {
+        std::string label;
+        std::string faultPath;
+        std::optional<Fault> fault;
+        std::function<void()> run;
+        std::string pattern;
+    } cases[] = {
+        {"every exchange in a scope, a second scope, none", "", std::nullopt,
+         [&] {
+             {
+                 const ConnectionScope scope(client);
+                 client.fetchTags(cookie, userId);
+                 client.fetchMyInfo(cookie, userId);
+                 client.fetchImage(face);
+                 client.postModify(cookie, followedMid, csrf);
+                 client.fetchTagPage(cookie, userId, bigGroup, 1);
+             }
+             {
+                 const ConnectionScope scope(client);
+                 client.fetchTags(cookie, userId);
+             }
+             client.fetchTags(cookie, userId);
+             client.fetchTags(cookie, userId);
+         },
+         "aaaaabcd"},
+        {"a reply cut short closes the connection", "/x/space/myinfo", cutShort,
+         [&] {
+             const ConnectionScope scope(client);
+             client.fetchTags(cookie, userId);
+             EXPECT_THROW(client.fetchMyInfo(cookie, userId), ServiceError);
+             client.fetchTags(cookie, userId);
+         },
+         "aab"},
+        {"a timed-out exchange gives its connection up", "/x/relation/tags", slow,
+         [&] {
+             const ConnectionScope scope(impatient);
+             EXPECT_THROW(impatient.fetchTags(cookie, userId), ServiceError);
+             impatient.fetchTags(cookie, userId);
+         },
+         "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        tavo.service.clearFaults();
+        tavo.service.clearRequests();
+        if (c.fault)
+            tavo.service.setFault(c.faultPath, *c.fault);
+        EXPECT_NO_THROW(c.run());
+        EXPECT_EQ(connectionPattern(tavo.service.requests()), c.pattern);
+    }
 }
 
 TEST(ServiceClientConnection, RefusedConnectionThrows)
