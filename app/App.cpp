@@ -292,21 +292,23 @@ void Main::unFollow()
         if (answer != QMessageBox::Yes)
             return;
         UnfollowBatch batch(client_, session_.cookie, csrf, accounts);
-        runBatch(batch);
-        reportBatch(batch, rows);
+        if (runBatch(batch))
+            reportBatch(batch, rows);
     } catch (...) {
         showNotice(unfollowFailedNotice());
     }
 }
 
-void Main::runBatch(UnfollowBatch& batch)
+bool Main::runBatch(UnfollowBatch& batch)
 {
     auto* progress = new BatchProgress(this, batch);
     batch.start();
-    dialogs_->progress(*progress);
-    // The dialog's loop also ends when the program is quitting: nothing more may go out then.
+    const bool ended = dialogs_->progress(*progress);
+    // When the program is quitting, the dialog's loop ends first: nothing more may go out then,
+    // neither the rest of the batch nor the reload.
     batch.stop();
     batch.wait();
+    return ended;
 }
 
 void Main::reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows)

@@ -65,8 +65,9 @@ private:
     // The id and the name on show of each row.
     std::vector<BatchAccount> accountsAt(const std::vector<int>& rows) const;
 
-    // Sends the batch under its progress dialog; returns once its thread has ended.
-    void runBatch(UnfollowBatch& batch);
+    // Sends the batch under its progress dialog; returns once its thread has ended. False when the
+    // program is quitting.
+    bool runBatch(UnfollowBatch& batch);
     // The notice that ends a batch; the reload after one that unfollowed every account.
     void reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows);
     // Unticks and disables the row's box and marks its name.

@@ -16,8 +16,9 @@ public:
     // An information box with `details` behind its button for them; no button when they are empty.
     virtual void detailedInformation(QWidget* parent, const QString& title, const QString& text,
                                      const QString& details) = 0;
-    // Runs the progress dialog of a batch modally until it has closed.
-    virtual void progress(BatchProgress& dialog) = 0;
+    // Runs the progress dialog of a batch modally until it has closed. False when its loop was
+    // ended from outside, before the batch had: the program is quitting.
+    virtual bool progress(BatchProgress& dialog) = 0;
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) = 0;

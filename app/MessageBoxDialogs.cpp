@@ -23,7 +23,7 @@ void MessageBoxDialogs::detailedInformation(QWidget* parent, const QString& titl
     box->exec();
 }
 
-void MessageBoxDialogs::progress(BatchProgress& dialog)
+bool MessageBoxDialogs::progress(BatchProgress& dialog)
 {
-    dialog.exec();
+    return dialog.exec() == QDialog::Accepted;
 }

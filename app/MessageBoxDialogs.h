@@ -8,7 +8,7 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void detailedInformation(QWidget* parent, const QString& title, const QString& text,
                              const QString& details) override;
-    void progress(BatchProgress& dialog) override;
+    bool progress(BatchProgress& dialog) override;
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;

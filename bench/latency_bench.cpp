@@ -2,7 +2,9 @@
 // trip), one press of "一键取关" on 50 ticked rows plus its reload, by the build before the batch
 // ran off the UI thread and kept its connection ("before") and by this one, side by side,
 // alternating, a fresh stand-in and proxy each time; then the longest stall of the event loop
-// during a batch in which one unfollow hangs for 5 s. Each side is a child process (batch_child.cpp).
+// during a batch in which one unfollow hangs for 5 s, straight to the stand-in, so that the
+// reload after the batch, which runs on the UI thread, costs no round trip of the proxy's.
+// Each side is a child process (batch_child.cpp).
 //
 //   bench_latency BEFORE_CHILD [repetitions]
 #include "LatencyProxy.h"
@@ -11,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,7 @@ constexpr int roundTripsNeeded = batchSize + 1 + 2;  // one per request and relo
 constexpr double goalFactor = 1.1;
 constexpr int hangingUnfollow = 10;  // the 11th unfollow hangs
 constexpr std::chrono::milliseconds hang = 5000ms;
+constexpr int hangRepetitions = 3;
 constexpr double stallGoalMs = 50;
 
 struct Run {
@@ -86,13 +90,14 @@ std::size_t batchConnections(const std::vector<RecordedRequest>& requests)
     return connections.size();
 }
 
-Run measure(const std::string& child, std::optional<Fault> fault)
+Run measure(const std::string& child, std::optional<Fault> fault = std::nullopt)
 {
     testsupport::TestService tavo;
     if (fault)
         tavo.service.setFault("/x/relation/modify", *fault);
-    const LatencyProxy proxy(tavo.service.port(), oneWay);
-    Run run = runChild(child, proxy.port());
+    const std::optional<LatencyProxy> proxy =
+        fault ? std::nullopt : std::make_optional<LatencyProxy>(tavo.service.port(), oneWay);
+    Run run = runChild(child, proxy ? proxy->port() : tavo.service.port());
     run.batchConnections = batchConnections(tavo.service.requests());
     return run;
 }
@@ -118,18 +123,19 @@ try {
     std::vector<Side> sides = {{"before (073ed79)", argv[1], {}, {}, {}, {}},
                                {"this build", siblingPath("bench_batch_child"), {}, {}, {}, {}}};
     for (Side& side : sides)
-        measure(side.child, std::nullopt);  // warm-up: caches, fonts, the loader
+        measure(side.child);  // warm-up: caches, fonts, the loader
     for (int rep = 0; rep < repetitions; ++rep) {
         for (std::size_t i = 0; i < sides.size(); ++i) {
             Side& side = sides[(i + static_cast<std::size_t>(rep)) % sides.size()];
-            const Run run = measure(side.child, std::nullopt);
+            const Run run = measure(side.child);
             side.wall.push_back(run.wallMs);
             side.stall.push_back(run.stallMs);
             side.connections.push_back(static_cast<double>(run.batchConnections));
         }
     }
-    for (Side& side : sides)
-        side.hangStall.push_back(measure(side.child, hangingOnce()).stallMs);
+    for (int rep = 0; rep < hangRepetitions; ++rep)
+        for (Side& side : sides)
+            side.hangStall.push_back(measure(side.child, hangingOnce()).stallMs);
 
     const double goalMs = goalFactor * roundTripsNeeded * roundTripMs;
     std::printf("\n== The batch at a %.0f ms round trip: 50 unfollows + reload, %d repetitions per side, medians ==\n",
@@ -142,9 +148,11 @@ try {
     std::printf("ratio this build / before: %.2f\n", median(sides[1].wall) / median(sides[0].wall));
     std::printf("goal: <= %.1f x (%d round trips) = %.0f ms; this build: %.2f of %d round trips\n", goalFactor,
                 roundTripsNeeded, goalMs, median(sides[1].wall) / (roundTripsNeeded * roundTripMs), roundTripsNeeded);
-    std::printf("\n== Responsiveness: the 11th unfollow hangs for %lld ms ==\n", static_cast<long long>(hang.count()));
+    std::printf("\n== Responsiveness: the 11th unfollow hangs for %lld ms, no proxy, %d runs per side ==\n",
+                static_cast<long long>(hang.count()), hangRepetitions);
     for (const Side& side : sides)
-        std::printf("%-18s longest stall of the event loop: %.1f ms\n", side.name, side.hangStall.front());
+        std::printf("%-18s longest stall of the event loop: median %.1f ms, worst %.1f ms\n", side.name,
+                    median(side.hangStall), *std::max_element(side.hangStall.begin(), side.hangStall.end()));
     std::printf("goal: this build < %.0f ms\n", stallGoalMs);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -321,12 +323,15 @@ struct BatchEnding {
     int sent;                           // unfollow requests that reached the service
     int done;                           // accounts unfollowed, the first `done` rows
     std::optional<QString> reason;      // a failure: the notice names the next account and this
+    bool quits = false;                 // the program quits mid-batch: nothing is shown or reloaded
 };
 
 void PrintTo(const BatchEnding& c, std::ostream* out)
 {
     *out << c.name;
 }
+
+using Move = ProgressMove::Kind;
 
 class WindowBatch : public WindowUnfollow, public ::testing::WithParamInterface<BatchEnding> {
 protected:
@@ -367,8 +372,14 @@ TEST_P(WindowBatch, EndsWithAnHonestOutcome)
 
     click(window->pushButton);
 
+    if (c.quits) {
+        // Back to a program that is not quitting, for the tests that follow.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
     // What the service received: the first `sent` accounts, then the reload if all were done.
-    const bool allDone = c.done == ids.size();
+    const bool allDone = c.done == ids.size() && !c.quits;
     EXPECT_EQ(sentIds(c.stale ? staleToken : tavo->service.data().csrfToken), ids.mid(0, c.sent));
     const std::vector<RecordedRequest> sent = tavo->service.requests();
     ASSERT_EQ(sent.size(), static_cast<std::size_t>(c.sent + (allDone ? 1 : 0)));
@@ -402,13 +413,21 @@ TEST_P(WindowBatch, EndsWithAnHonestOutcome)
     }
     EXPECT_EQ(progress.counts, counts);
     EXPECT_EQ(progress.accounts, accounts);
-    if (c.move && c.move->kind != ProgressMove::Kind::CloseWindow) {
+    if (c.move && (c.move->kind == Move::PressStop || c.move->kind == Move::PressEscape
+                   || c.move->kind == Move::CloseDialog)) {
         EXPECT_EQ(progress.afterMove, stopping);
         EXPECT_TRUE(progress.dialogShownAfterMove) << "the dialog waits for the request in flight";
     }
-    if (c.move && c.move->kind == ProgressMove::Kind::CloseWindow) {
+    if (c.move && c.move->kind == Move::CloseWindow) {
         EXPECT_TRUE(progress.windowShownAfterMove) << "the window closed while the batch ran";
         EXPECT_TRUE(window->isVisible());
+    }
+
+    if (c.quits) {
+        expectQuestionThen({});
+        EXPECT_EQ(shownNames(), names);
+        EXPECT_EQ(tickedRows(), allRows());
+        return;
     }
 
     // The one notice, and the accounts unfollowed as its details.
@@ -436,8 +455,6 @@ TEST_P(WindowBatch, EndsWithAnHonestOutcome)
     }
 }
 
-using Move = ProgressMove::Kind;
-
 INSTANTIATE_TEST_SUITE_P(
     Endings, WindowBatch,
     // name, stale token, fault on the unfollow path, move, requests sent, accounts done, reason
@@ -464,7 +481,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("服务回复了错误状态 502")},
         // a window that a modal dialog blocks takes no close: the batch runs to its end
         BatchEnding{"WindowClosedMidBatch", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::CloseWindow, 1), 5, 5,
-                    std::nullopt}),
+                    std::nullopt},
+        // the request in flight is answered; nothing is sent after it
+        BatchEnding{"ProgramQuitsMidBatch", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::QuitProgram, 1), 2, 2,
+                    std::nullopt, true}),
     [](const ::testing::TestParamInfo<BatchEnding>& info) { return std::string(info.param.name); });
 
 // After a stopped batch, "全选" leaves the done rows alone and a second press sends only the rows

@@ -3,6 +3,7 @@
 #include "BatchProgress.h"
 #include "Dialogs.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -32,7 +33,7 @@ struct ShownBox {
 // What a user does to the progress dialog, or to the window behind it, once the dialog shows the
 // request for the batch's account `atIndex` going out.
 struct ProgressMove {
-    enum class Kind { PressStop, PressEscape, CloseDialog, CloseWindow };
+    enum class Kind { PressStop, PressEscape, CloseDialog, CloseWindow, QuitProgram };
     Kind kind = Kind::PressStop;
     int atIndex = 0;
 };
@@ -82,7 +83,7 @@ public:
         return answer;
     }
 
-    void progress(BatchProgress& dialog) override
+    bool progress(BatchProgress& dialog) override
     {
         progresses.push_back({dialog.parentWidget(), {}, {}, {}, false, false});
         const std::size_t slot = progresses.size() - 1;
@@ -93,7 +94,7 @@ public:
             if (move && move->atIndex == index)
                 act(dialog, shown);
         });
-        dialog.exec();
+        return dialog.exec() == QDialog::Accepted;
     }
 
     // The texts of the information boxes, in the order shown.
@@ -122,6 +123,9 @@ private:
             break;
         case ProgressMove::Kind::CloseWindow:
             window->windowHandle()->close();
+            break;
+        case ProgressMove::Kind::QuitProgram:  // as a session ending does
+            QCoreApplication::exit(0);
             break;
         }
         shown.afterMove = dialog.accountText();
