@@ -9,9 +9,11 @@
 #include <QAbstractItemView>
 #include <QByteArray>
 #include <QCheckBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QStringList>
 #include <QTableWidgetItem>
@@ -37,7 +39,6 @@ QString confirmUnfollowQuestion() { return QStringLiteral("是否确认取消关
 QString unfollowDoneNotice() { return QStringLiteral("一键取消关注成功！"); }
 QString unfollowFailedNotice() { return QStringLiteral("取消关注失败，请检查cookie是否正确"); }
 QString unfollowStoppedNotice() { return QStringLiteral("已停止批量取关"); }
-QString unfollowedMark() { return QStringLiteral("（已取关）"); }
 
 // An account as the notices and the record name it, so that it can be found again.
 QString accountLine(const BatchAccount& account)
@@ -329,6 +330,10 @@ void Main::markUnfollowed(int row)
     QCheckBox& box = rowCheckBox(row);
     box.setCheckState(Qt::Unchecked);
     box.setEnabled(false);
+    // Struck through, which shows also where the narrow column cuts a long name short.
     QTableWidgetItem* nameItem = tableWidget->item(row, 1);
-    nameItem->setText(nameItem->text() + unfollowedMark());
+    QFont font = nameItem->font();
+    font.setStrikeOut(true);
+    nameItem->setFont(font);
+    nameItem->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
 }

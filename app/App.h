@@ -70,7 +70,7 @@ private:
     bool runBatch(UnfollowBatch& batch);
     // The notice that ends a batch; the reload after one that unfollowed every account.
     void reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows);
-    // Unticks and disables the row's box and marks its name.
+    // Unticks and disables the row's box and strikes its name through.
     void markUnfollowed(int row);
 
     ServiceClient client_;

@@ -323,7 +323,7 @@ StandInService::Impl::Impl(SampleData sample, const Certificates& certificates, 
     std::signal(SIGPIPE, SIG_IGN);
     server.set_keep_alive_timeout(keepAliveSeconds);
     server.set_keep_alive_max_count(keepAliveRequests);
-    server.new_task_queue = [] { return new CountingPool; };
+    server.new_task_queue = [] { return new CountingPool; };  // httplib owns and deletes it
     // Headers and body go out in separate writes; without this, Nagle holds the body back ~40 ms.
     server.set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };

@@ -289,7 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 const QString stopped = QStringLiteral("已停止批量取关");
 const QString stopping = QStringLiteral("正在停止，等待当前请求完成…");
-const QString unfollowedMark = QStringLiteral("（已取关）");
 constexpr std::chrono::milliseconds batchTimeout{2000};
 // Holds a request open while the progress dialog shows it, so that a move made then is made
 // while that request is in flight.
@@ -337,13 +336,15 @@ class WindowBatch : public WindowUnfollow, public ::testing::WithParamInterface<
 protected:
     WindowBatch() : WindowUnfollow([](ServiceSettings& settings) { settings.totalTimeout = batchTimeout; }) {}
 
-    // The name cells, the ticks and the enabled boxes: done rows are marked, unticked and disabled.
+    // The name cells, the ticks and the enabled boxes: done rows are struck through, unticked and
+    // disabled.
     void expectDoneRows(const QStringList& names, int done) const
     {
+        EXPECT_EQ(shownNames(), names);
         for (int row = 0; row < names.size(); ++row) {
             SCOPED_TRACE(row);
             const bool isDone = row < done;
-            EXPECT_EQ(shownNames().at(row), isDone ? names[row] + unfollowedMark : names[row]);
+            EXPECT_EQ(window->tableWidget->item(row, 1)->font().strikeOut(), isDone);
             EXPECT_EQ(box(row)->isChecked(), !isDone);
             EXPECT_EQ(box(row)->isEnabled(), !isDone);
         }
