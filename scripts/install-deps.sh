@@ -11,6 +11,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   desktop-file-utils file
+  # the locale sources from which the tests make a Latin-1 locale
+  locales
 )
 
 missing=()
