@@ -7,10 +7,6 @@
 
 namespace {
 
-// A record of the service holds a few dozen values; this many on average leaves ample room and
-// still keeps the tree of a reply at the body cap to some tens of megabytes.
-constexpr std::size_t valuesPerRecord = 200;
-
 // The cutting rule, whatever counts as an occurrence: `find(marker, from)` gives the first
 // occurrence of `marker` that counts at or after `from`, or npos; `from` never decreases.
 template <typename Find>
@@ -26,12 +22,33 @@ std::string cutBetween(const std::string& text, const std::string& first, const 
     return text.substr(pieceBegin, (secondInPiece ? secondAt : pieceEnd) - pieceBegin);
 }
 
-// Walks a reply forward from its start, knowing at each position whether the character there is
-// the content of a JSON string literal: a quote opens or closes a literal unless a backslash
-// inside that literal escapes it. An occurrence of a marker counts when its first character is no
-// string content: it lies outside every literal, or it is a quote that opens or closes one. So
-// the markers that begin with a quote ("face":" and ",") still match at the quotes around a
-// member, while a "[", "]}" or escaped "," inside a name never matches.
+// Whether a character of a JSON text is the content of a string literal, kept up going forward
+// from the start of the text: a quote opens or closes a literal unless a backslash inside that
+// literal escapes it.
+struct StringState {
+    bool inString = false;
+    bool escaped = false;
+
+    // Whether `c`, the character at the current position, is string content.
+    bool isContent(char c) const { return inString && (escaped || c != '"'); }
+
+    void step(char c)
+    {
+        if (!inString)
+            inString = c == '"';
+        else if (escaped)
+            escaped = false;
+        else if (c == '\\')
+            escaped = true;
+        else if (c == '"')
+            inString = false;
+    }
+};
+
+// Walks a reply forward from its start. An occurrence of a marker counts when its first
+// character is no string content: it lies outside every literal, or it is a quote that opens or
+// closes one. So the markers that begin with a quote ("face":" and ",") still match at the quotes
+// around a member, while a "[", "]}" or escaped "," inside a name never matches.
 class ReplyWalk {
 public:
     explicit ReplyWalk(const std::string& text) : text_(text) {}
@@ -40,39 +57,71 @@ public:
     // the text, if there is none.
     std::size_t find(const std::string& marker)
     {
-        for (; pos_ < text_.size(); step())
-            if (counts() && text_.compare(pos_, marker.size(), marker) == 0)
-                return pos_;
-        return std::string::npos;
+        // The state lives in locals in the loop: this walk runs over every byte of a reply.
+        StringState state = state_;
+        std::size_t pos = pos_;
+        for (; pos < text_.size(); ++pos) {
+            const char c = text_[pos];
+            if (c == marker[0] && !state.isContent(c) && text_.compare(pos, marker.size(), marker) == 0)
+                break;
+            state.step(c);
+        }
+        pos_ = pos;
+        state_ = state;
+        return pos < text_.size() ? pos : std::string::npos;
     }
 
     void moveTo(std::size_t target)
     {
-        while (pos_ < target)
-            step();
+        StringState state = state_;
+        for (; pos_ < target; ++pos_)
+            state.step(text_[pos_]);
+        state_ = state;
     }
 
 private:
-    bool counts() const { return !inString_ || (!escaped_ && text_[pos_] == '"'); }
-
-    void step()
-    {
-        const char c = text_[pos_++];
-        if (!inString_)
-            inString_ = c == '"';
-        else if (escaped_)
-            escaped_ = false;
-        else if (c == '\\')
-            escaped_ = true;
-        else if (c == '"')
-            inString_ = false;
-    }
-
     const std::string& text_;
     std::size_t pos_ = 0;
-    bool inString_ = false;
-    bool escaped_ = false;
+    StringState state_;
 };
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Refuses a JSON array holding more than `maxRecords` elements, or more than `maxValues` values
+// at every depth, before anything is built: read off the text, stopping at the first value too
+// many. Exact for valid JSON; other text fails the parse that follows anyway.
+void requireWithinBounds(const std::string& array, std::size_t maxRecords, std::size_t maxValues)
+{
+    std::size_t records = 0;
+    std::size_t values = 0;
+    std::size_t depth = 0;
+    bool opened = false;  // the last token opened a container: a value that follows is its first
+    StringState state;
+    const auto countValue = [&] {
+        if (depth == 1 && ++records > maxRecords)
+            throw ServiceError("the record list holds more than " + std::to_string(maxRecords) + " records");
+        if (++values > maxValues)
+            throw ServiceError("the record list holds more than " + std::to_string(maxValues) + " values");
+    };
+    for (const char c : array) {
+        const bool token = !state.inString && !isJsonSpace(c);  // an opening quote included
+        state.step(c);
+        if (!token)
+            continue;
+        if (opened && c != ']' && c != '}')
+            countValue();
+        opened = c == '[' || c == '{';
+        if (opened)
+            ++depth;
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+        else if (c == ',')
+            countValue();
+    }
+}
 
 std::optional<unsigned> hexDigit(char c)
 {
@@ -153,26 +202,16 @@ std::string extractReplyBetween(const std::string& text, const std::string& firs
 std::vector<Record> parseRecordArray(const std::string& cut, std::size_t maxRecords)
 {
     std::string json = "[" + cut + "]";
+    // JSON never holds a raw NUL, and the reader takes one for the end of the text: "1]" NUL "x"
+    // would read as one array with nothing after it.
+    if (json.find('\0') != std::string::npos)
+        throw ServiceError("record list holds a NUL byte");
     replaceLoneSurrogateEscapes(json);
-    const std::size_t maxValues = valueBound(maxRecords);
-    std::size_t records = 0;
-    std::size_t values = 0;
-    // Counted as each value is read, so an oversized list stops with the first value too many.
-    const auto bound = [&](int depth, Record::parse_event_t event, Record&) {
-        const bool completesValue = event == Record::parse_event_t::value
-                                    || event == Record::parse_event_t::object_end
-                                    || event == Record::parse_event_t::array_end;
-        if (!completesValue || depth == 0)
-            return true;
-        if (depth == 1 && ++records > maxRecords)
-            throw ServiceError("the record list holds more than " + std::to_string(maxRecords) + " records");
-        if (++values > maxValues)
-            throw ServiceError("the record list holds more than " + std::to_string(maxValues) + " values");
-        return true;
-    };
+    if (maxRecords != unboundedRecords)
+        requireWithinBounds(json, maxRecords, valueBound(maxRecords));
     Record array;
     try {
-        array = Record::parse(json, bound);
+        array = Record::parse(json);
     } catch (const Record::exception& e) {
         throw ServiceError(std::string("record list is no JSON array: ") + e.what());
     }
@@ -180,11 +219,11 @@ std::vector<Record> parseRecordArray(const std::string& cut, std::size_t maxReco
         throw ServiceError("record list is no JSON array");
     // Moved out, not copied: copying a JSON value recurses, and a deeply nested reply would
     // overflow the stack.
-    std::vector<Record> elements;
-    elements.reserve(array.size());
+    std::vector<Record> records;
+    records.reserve(array.size());
     for (Record& element : array)
-        elements.push_back(std::move(element));
-    return elements;
+        records.push_back(std::move(element));
+    return records;
 }
 
 std::string cookieUserId(const std::string& cookie)

@@ -112,7 +112,9 @@ TEST(ParseRecordArray, AcceptsExactlyOneArray)
     const std::size_t depth = 1000000;
     EXPECT_EQ(parseRecordArray(std::string(depth, '[') + std::string(depth, ']')).size(), 1u);
 
-    for (const std::string bad : {"1,", "1],[2", "{\"a\":1", "\"open", "nul", "bare", "{\"a\":1}}"}) {
+    const std::string bads[] = {"1,", "1],[2", "{\"a\":1", "\"open", "nul", "bare", "{\"a\":1}}",
+                                std::string("1]\0,[2", 6), std::string("\"a\0\"", 4)};
+    for (const std::string& bad : bads) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parseRecordArray(bad), ServiceError);
     }

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <locale.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <functional>
 #include <optional>
 #include <string>
@@ -88,32 +88,27 @@ std::vector<std::vector<std::int64_t>> groupMembers(const SampleData& data)
     return members;
 }
 
-// The test's Latin-1 locale (made by the build) as this thread's locale while it lives. Set up
-// before any other thread runs: it sets LOCPATH.
+// The test's Latin-1 locale (made by the build) as the process's character classes while it
+// lives, as the application sets its locale. Set up before any other thread runs and gone after.
 class LatinLocale {
 public:
     LatinLocale()
     {
         setenv("LOCPATH", TAVO_TEST_LOCALE_DIR, 1);
-        latin_ = newlocale(LC_CTYPE_MASK, "de_DE.ISO-8859-1", nullptr);
-        if (latin_)
-            previous_ = uselocale(latin_);
+        active_ = std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1") != nullptr;
     }
     ~LatinLocale()
     {
-        if (!latin_)
-            return;
-        uselocale(previous_);
-        freelocale(latin_);
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
     }
     LatinLocale(const LatinLocale&) = delete;
     LatinLocale& operator=(const LatinLocale&) = delete;
 
-    bool active() const { return latin_ != nullptr; }
+    bool active() const { return active_; }
 
 private:
-    locale_t latin_ = nullptr;
-    locale_t previous_ = nullptr;
+    bool active_ = false;
 };
 
 Fault scripted(int status, std::optional<std::string> body, std::optional<std::string> contentType = std::nullopt)
