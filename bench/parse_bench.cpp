@@ -40,7 +40,8 @@ const std::string& replyOf(std::size_t count)
 std::vector<UpRow> cutAndParse(const std::string& reply, std::size_t maxRecords = unboundedRecords)
 {
     std::vector<UpRow> rows;
-    for (const Record& record : parseRecordArray(extractReplyBetween(reply, firstPageFirst, firstPageSecond), maxRecords))
+    const std::string cut = extractReplyBetween(reply, firstPageFirst, firstPageSecond);
+    for (const Record& record : parseRecordArray(cut, maxRecords))
         rows.push_back(UpRow::fromRecord(record));
     return rows;
 }
@@ -63,29 +64,32 @@ std::string manyRecords()
     return pageReply(bodyCap / perRecord - 1);
 }
 
-// The bound's number of records, each with a name that holds markers and fills its share of the cap.
+// A page reply of the bound's number of records, each {"mid":N, then `members`}.
+std::string boundedPage(const std::string& members)
+{
+    std::string records;
+    for (std::size_t i = 0; i < windowPageBound; ++i)
+        records += (i ? ",{\"mid\":" : "{\"mid\":") + std::to_string(i + 1) + "," + members + "}";
+    return envelope(records);
+}
+
+// Each record with a name that holds markers and fills its share of the cap.
 std::string longNames()
 {
     std::string name;
     const std::string piece = "[官方]名字:[x]}";
     while (name.size() + piece.size() < bodyCap / windowPageBound - 40)
         name += piece;
-    std::string records;
-    for (std::size_t i = 0; i < windowPageBound; ++i)
-        records += (i ? "," : "") + std::string(R"({"mid":)") + std::to_string(i + 1) + R"(,"uname":")" + name + "\"}";
-    return envelope(records);
+    return boundedPage(R"("uname":")" + name + "\"");
 }
 
-// The bound's number of records, each with a long object of small members.
+// Each record with a long object of small members.
 std::string wideRecords()
 {
     std::string members = R"("k0":0)";
     for (std::size_t k = 1; members.size() < bodyCap / windowPageBound - 60; ++k)
         members += ",\"k" + std::to_string(k) + "\":0";
-    std::string records;
-    for (std::size_t i = 0; i < windowPageBound; ++i)
-        records += (i ? "," : "") + std::string(R"({"mid":)") + std::to_string(i + 1) + R"(,"uname":"a","o":{)" + members + "}}";
-    return envelope(records);
+    return boundedPage(R"("uname":"a","o":{)" + members + "}");
 }
 
 // Resident memory in kB: now, and the peak since the last reset.

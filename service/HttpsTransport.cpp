@@ -51,8 +51,8 @@ CURLcode useTrustStore(CURL*, void* sslContext, void* store)
 // control character belongs in the values sent (the cookie, a referer).
 void requireNoControlCharacter(const std::string& header)
 {
-    const auto control = std::find_if(header.begin(), header.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-    if (control != header.end())
+    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    if (std::any_of(header.begin(), header.end(), isControl))
         throw ServiceError("a header value holds a control character; nothing was sent");
 }
 

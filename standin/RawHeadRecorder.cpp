@@ -54,8 +54,9 @@ RawHeadRecorder::RawHeadRecorder(const StandInService::Certificates& certificate
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0
-        || ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    if (listener_ < 0 || ::bind(listener_, raw, length) != 0 || ::listen(listener_, 4) != 0
+        || ::getsockname(listener_, raw, &length) != 0) {
         if (listener_ >= 0)
             ::close(listener_);
         throw std::runtime_error("the recorder cannot listen on 127.0.0.1");

@@ -372,7 +372,8 @@ TEST_F(ServiceClientTest, BodiesAreDecodedByContentCodingAndCharset)
         {"upper-case parameter name", "/x/relation/tags", scripted(0, "\xD6\xD0\xCE\xC4", "text/plain; CHARSET=GBK"),
          [&] { return client.fetchTags(cookie, userId); }, "中文"},
         {"charset= inside another parameter", "/x/relation/tags",
-         scripted(0, "\xD6\xD0\xCE\xC4", "text/plain;foo=xcharset=gbk"), [&] { return client.fetchTags(cookie, userId); },
+         scripted(0, "\xD6\xD0\xCE\xC4", "text/plain;foo=xcharset=gbk"),
+         [&] { return client.fetchTags(cookie, userId); },
          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     ASSERT_NE(plainInfo.find("保密"), std::string::npos);
@@ -489,7 +490,8 @@ TEST_F(ServiceClientTest, ImageAddressMustBeAbsoluteHttpOrHttpsWithoutLogin)
 TEST_F(ServiceClientTest, ControlCharacterInCookieOrUserIdSendsNothing)
 {
     const std::string csrf = cookieCsrf(cookie);
-    const std::string badTexts[] = {"\r\nx-injected: 1", "\n", "\r", std::string("\0", 1), "\t", "\x01", "\x1F", "\x7F"};
+    const std::string badTexts[] = {"\r\nx-injected: 1", "\n", "\r", std::string("\0", 1),
+                                    "\t", "\x01", "\x1F", "\x7F"};
     for (const std::string& bad : badTexts) {
         SCOPED_TRACE(testing::PrintToString(bad));
         EXPECT_THROW(client.fetchTags(cookie + bad, userId), ServiceError);

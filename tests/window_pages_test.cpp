@@ -149,7 +149,8 @@ TEST_P(WindowOpenGroup, ShowsTheFirstPageWithAnUntickedBoxPerRowAndEnablesTheBut
     for (QPushButton* button : fiveButtons(*window))
         ASSERT_FALSE(button->isEnabled()) << button->objectName().toStdString();
 
-    for (const auto& [name, tagid] : {std::pair{games, gamesId}, std::pair{upFans, upFansId}, std::pair{music, musicId}}) {
+    const std::pair<std::string, std::int64_t> groups[] = {{games, gamesId}, {upFans, upFansId}, {music, musicId}};
+    for (const auto& [name, tagid] : groups) {
         SCOPED_TRACE(name);
         forget();
         openBy(GetParam(), name);
