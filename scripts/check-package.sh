@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package in BUILD_DIR and checks it the way a user's machine would meet it:
-# its name and dependencies, that it holds only the tool, that the files are where its desktop
-# entry says, that the entry validates, and that the unpacked binary starts on the offscreen
-# platform and stays up until this script ends it.
+# its name and dependencies, that it holds only the tool, that Debian's checker (lintian) finds
+# nothing to report, that the files are where its desktop entry says, that the entry and the
+# AppStream metainfo validate, and that the unpacked binary starts on the offscreen platform and
+# stays up until this script ends it.
 # Usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 
@@ -10,7 +11,8 @@ readonly PACKAGE=tavo-unfollow
 # Computed by dpkg-shlibdeps (the first three) or named by hand (the rest).
 readonly REQUIRED_DEPENDS=(libqt5widgets5 libcurl4 libqt5gui5 qt5-image-formats-plugins
                            fonts-noto-cjk fonts-liberation ca-certificates)
-readonly PACKAGED_DIRS='^\./usr/(bin|share/applications|share/icons/hicolor)/'
+readonly PACKAGED_DIRS='^\./usr/(bin|share/(applications|metainfo|icons/hicolor|man/man1|doc/tavo-unfollow))/'
+readonly THEME_ICON_SIZES=(16 24 32 48 64 128 256)
 readonly STAY_UP_SECONDS=3
 readonly LOAD_FAILURES='cannot load|could not load|could not find the qt platform plugin|error while loading shared libraries|cannot open resource'
 readonly TERMINATED_STATUS=$((128 + 15))  # killed by our SIGTERM
@@ -44,6 +46,48 @@ png_size() {
   echo "$((16#${hex:0:8})) x $((16#${hex:8:8}))"
 }
 
+# Debian's checker with its default profile, which shows errors and warnings: it must show none.
+# (--allow-root: the suite runs as root on CI.)
+run_lintian() {
+  local report
+  report=$(lintian --allow-root --fail-on error,warning "$1" 2>&1) || fail "lintian: $report"
+  [ -z "$report" ] || fail "lintian is not clean: $report"
+  echo "check-package: lintian: clean"
+}
+
+# What the software centres read: the metainfo on its own, then together with the desktop entry
+# and the icons it names. --no-net: the checks must not need the network (CI has none), so the
+# screenshot's address is checked for its form only.
+validate_metainfo() {
+  local root=$1 report
+  report=$(appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml 2>&1) ||
+    fail "appstreamcli validate: $report"
+  echo "check-package: appstreamcli validate: $(tail -n1 <<<"$report")"
+  report=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree: $report"
+  echo "check-package: appstreamcli validate-tree: $(tail -n1 <<<"$report")"
+}
+
+# Every size that menus, docks and launchers ask for, and the scalable one.
+check_theme_icon_sizes() {
+  local root=$1 icon=$2 size
+  for size in "${THEME_ICON_SIZES[@]}"; do
+    [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png" ] || fail "no ${size}x${size} icon $icon.png"
+  done
+  [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon.svg"
+}
+
+# One version everywhere: the package's is also the metainfo's release, the manual page's and the
+# changelog's newest entry.
+check_version_agrees() {
+  local root=$1 version=$2 page changelog
+  grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
+    fail "the metainfo has no release $version"
+  page=$(zcat "$root/usr/share/man/man1/$PACKAGE.1.gz")
+  grep -q "^\.TH .* \"$PACKAGE $version\"" <<<"$page" || fail "the manual page is not of version $version"
+  changelog=$(zcat "$root/usr/share/doc/$PACKAGE/changelog.gz")
+  [[ "$changelog" == "$PACKAGE ($version) "* ]] || fail "the changelog's newest entry is not $version"
+}
+
 echo "check-package: building the package in $build"
 (cd "$build" && cpack -G DEB -B "$scratch/out")
 debs=("$scratch"/out/*.deb)
@@ -61,6 +105,8 @@ strays=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | grep -Ev "$PACKA
 binaries=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep '^\./usr/bin/.' || true)
 [ "$binaries" = "./usr/bin/$PACKAGE" ] || fail "usr/bin should hold only $PACKAGE: $binaries"
 
+run_lintian "$deb"
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
@@ -69,6 +115,9 @@ entries=("$root"/usr/share/applications/*.desktop)
 entry=${entries[0]}
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate is not clean: $report"
+echo "check-package: desktop-file-validate: clean"
+validate_metainfo "$root"
+check_version_agrees "$root" "$(dpkg-deb -f "$deb" Version)"
 
 exe=$(entry_value Exec "$entry")
 [[ "$exe" =~ ^[A-Za-z0-9._-]+$ ]] || fail "Exec should name a program on PATH, is: $exe"
@@ -81,6 +130,7 @@ for file in "${icons[@]}"; do
   dir_size=$(basename "$(dirname "$(dirname "$file")")")
   [ "$(png_size "$file")" = "${dir_size/x/ x }" ] || fail "$file is $(png_size "$file"), not $dir_size"
 done
+check_theme_icon_sizes "$root" "$icon"
 
 echo "check-package: starting the unpacked $exe"
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/$exe" 2>"$scratch/stderr" >/dev/null &

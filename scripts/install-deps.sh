@@ -10,7 +10,8 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  desktop-file-utils file
+  python3 librsvg2-bin
+  desktop-file-utils file lintian appstream
   # the locale sources from which the tests make a Latin-1 locale
   locales
 )

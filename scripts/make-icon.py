@@ -1,11 +1,19 @@
 #!/usr/bin/env python3
-"""Writes the window icon, resources/images/image.ico.
+"""Draws the tool's icon: a blue rounded square with a white minus sign.
 
-One 32 x 32 image at 32 bits per pixel: a blue rounded square with a white minus sign, stored as
-an uncompressed bottom-up BGRA bitmap followed by its 1-bit AND mask (4,286 bytes in all).
-Standard library only, so the icon can be remade anywhere the project builds.
+Without arguments, writes the window icon, resources/images/image.ico: one 32 x 32 image at 32
+bits per pixel, stored as an uncompressed bottom-up BGRA bitmap followed by its 1-bit AND mask
+(4,286 bytes in all).
+
+With "svg SIZE OUTPUT", writes the same design as SVG for the desktop's icon theme. For a pixel
+SIZE every edge lies on that size's pixel grid, so that the small sizes stay crisp: the minus sign
+keeps an even height about the centre and a border of at least one pixel is kept. "svg scalable
+OUTPUT" writes the 32-unit design with a viewBox, to be scaled freely.
+
+Standard library only, so the icons can be remade anywhere the project builds.
 """
 
+import math
 import os
 import struct
 import sys
@@ -75,7 +83,60 @@ def icon_bytes():
     return directory + entry + image
 
 
-def main():
+def snap(value):
+    """Nearest whole pixel, halves rounded up."""
+    return int(math.floor(value + 0.5))
+
+
+def hex_colour(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+SVG = """<svg xmlns="http://www.w3.org/2000/svg"{size_attributes} viewBox="0 0 {size} {size}">
+  <defs>
+    <linearGradient id="face" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="{size}">
+      <stop offset="0" stop-color="{top}"/>
+      <stop offset="1" stop-color="{bottom}"/>
+    </linearGradient>
+  </defs>
+  <rect x="{inset:g}" y="{inset:g}" width="{side:g}" height="{side:g}" rx="{radius:g}" fill="url(#face)"/>
+  <rect x="{minus_left:g}" y="{minus_top:g}" width="{minus_width:g}" height="{minus_height:g}" fill="{minus}"/>
+</svg>
+"""
+
+
+def svg_text(size, pixel_grid):
+    """The design drawn on a size x size canvas; snapped to whole pixels when pixel_grid is set."""
+    scale = size / SIZE
+    left, top, right, bottom = MINUS
+    if pixel_grid:
+        inset = max(1, snap(INSET * scale))
+        half_height = max(1, snap((bottom - top) * scale / 2))
+        minus_left = snap(left * scale)
+        minus_top = size // 2 - half_height
+        minus_width, minus_height = size - 2 * minus_left, 2 * half_height
+        size_attributes = ' width="%d" height="%d"' % (size, size)
+    else:
+        inset = INSET * scale
+        minus_left, minus_top = left * scale, top * scale
+        minus_width, minus_height = (right - left) * scale, (bottom - top) * scale
+        size_attributes = ""
+    return SVG.format(size_attributes=size_attributes, size=size, top=hex_colour(TOP), bottom=hex_colour(BOTTOM),
+                      inset=inset, side=size - 2 * inset, radius=RADIUS * scale, minus_left=minus_left,
+                      minus_top=minus_top, minus_width=minus_width, minus_height=minus_height,
+                      minus=hex_colour(WHITE))
+
+
+def write_svg(size_argument, output):
+    if size_argument == "scalable":
+        text = svg_text(SIZE, pixel_grid=False)
+    else:
+        text = svg_text(int(size_argument), pixel_grid=True)
+    with open(output, "w") as out:
+        out.write(text)
+
+
+def write_window_icon():
     data = icon_bytes()
     if len(data) != 4286:
         sys.exit("make-icon: expected 4286 bytes, made %d" % len(data))
@@ -85,5 +146,14 @@ def main():
     print("make-icon: wrote %s (%d bytes)" % (os.path.normpath(OUTPUT), len(data)))
 
 
+def main(arguments):
+    if not arguments:
+        write_window_icon()
+    elif len(arguments) == 3 and arguments[0] == "svg":
+        write_svg(arguments[1], arguments[2])
+    else:
+        sys.exit("usage: make-icon.py [svg SIZE|scalable OUTPUT]")
+
+
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -9,13 +9,18 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
-#include <QFontInfo>
+#include <QGlyphRun>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRawFont>
 #include <QResource>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 
@@ -23,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -231,20 +237,111 @@ TEST(WindowIcon, BundleHoldsOne32By32IcoImageOfTheExpectedSize)
     EXPECT_EQ(image.pixel(16, 15), qRgb(255, 255, 255));  // the minus sign
 }
 
-TEST(WindowFonts, ChineseFamiliesMapToInstalledCjkFamiliesAndArialToItsMetricTwin)
+// The faces that actually draw a text: each run of glyphs names the face it comes from, so a
+// character that the first face lacks shows which face stood in for it.
+QStringList facesDrawing(const QFont& font, const QString& text)
 {
-    auto [boxes, window] = makeWindow();
-    EXPECT_EQ(QFontInfo(window->label->font()).family(), QStringLiteral("Noto Sans CJK SC"));
-    EXPECT_EQ(QFontInfo(window->label_4->font()).family(), QStringLiteral("AR PL UMing CN"));
-    EXPECT_EQ(QFontInfo(window->pushButton->font()).family(), QStringLiteral("Liberation Sans"));
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        faces << run.rawFont().familyName().toLower();
+    faces.removeDuplicates();
+    return faces;
 }
 
-// The label is vertically centred: text taller than the label loses its first and last lines.
-TEST(WindowFonts, UsageTextWrapsWithinItsLabelWithoutBeingCut)
+TEST(WindowFonts, FormFamiliesAreDrawnByInstalledFacesForChineseAndLatinAlike)
 {
     auto [boxes, window] = makeWindow();
-    QLabel* usage = window->label_4;
-    EXPECT_LE(usage->heightForWidth(usage->width()), usage->height());
+    struct Case {
+        QWidget* widget;
+        const char* text;
+        const char* face;
+    };
+    const Case cases[] = {
+        {window->label, "分组列表", "noto sans cjk sc"},
+        {window->label_3, "cookie:", "liberation sans narrow"},
+        {window->treeWidget, "默认分组", "noto sans cjk sc"},
+        {window->label_4, "使用说明:", "ar pl uming cn"},
+        {window->pushButton_2, "=>", "liberation sans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(facesDrawing(c.widget->font(), QString::fromUtf8(c.text)), QStringList{QString::fromUtf8(c.face)});
+    }
+}
+
+// Where a label or a button draws its text: a label's contents, a button's label area as the
+// style lays it out. Text beyond it is clipped; a label's text is vertically centred, so a
+// wrapped text taller than its label loses its first and last lines.
+QRect textRoom(QWidget& widget)
+{
+    if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    auto& label = static_cast<QLabel&>(widget);
+    const int margin = label.margin();
+    return label.contentsRect().adjusted(margin, margin, -margin, -margin);
+}
+
+// The room a text takes: its width as laid out, and its height as lines of text when it wraps
+// (lines beyond the room are lost) or as its glyphs' ink when it is one centred line (the
+// space above and below the ink may spill over unseen).
+QSize roomNeeded(const QFontMetrics& metrics, const QString& text, const QRect& room, bool wraps)
+{
+    const int flags = Qt::AlignCenter | Qt::TextShowMnemonic | (wraps ? Qt::TextWordWrap : 0);
+    const QRect laidOut = metrics.boundingRect(room, flags, text);
+    return {laidOut.width(), wraps ? laidOut.height() : metrics.tightBoundingRect(text).height()};
+}
+
+// Sets the application's default point size, which every text without a size of its own takes,
+// for the life of the guard.
+class DefaultPointSize {
+public:
+    explicit DefaultPointSize(int points) : saved_(QApplication::font())
+    {
+        QFont font = saved_;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    ~DefaultPointSize() { QApplication::setFont(saved_); }
+    DefaultPointSize(const DefaultPointSize&) = delete;
+    DefaultPointSize& operator=(const DefaultPointSize&) = delete;
+
+private:
+    QFont saved_;
+};
+
+// Desktop default sizes: 9 pt from Qt's own themes for plain X11 and GNOME, 10 pt from KDE's
+// defaults. (The offscreen platform's 12 pt is no desktop's.)
+constexpr int desktopPointSizes[] = {9, 10};
+
+TEST(WindowFonts, EveryLabelAndButtonTextFitsItsWidgetWithTheInstalledFaces)
+{
+    for (const int points : desktopPointSizes) {
+        const DefaultPointSize size(points);
+        auto [boxes, window] = makeWindow();
+        for (const WidgetRow& row : widgetTable()) {
+            QWidget* widget = row.member(*window);
+            auto* label = qobject_cast<QLabel*>(widget);
+            auto* button = qobject_cast<QPushButton*>(widget);
+            if (label == nullptr && button == nullptr)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(points) + " pt");
+            const QString text = label != nullptr ? label->text() : button->text();
+            const bool wraps = label != nullptr && label->wordWrap();
+            const QRect room = textRoom(*widget);
+            const QSize needed = roomNeeded(widget->fontMetrics(), text, room, wraps);
+            EXPECT_TRUE(needed.width() <= room.width() && needed.height() <= room.height())
+                << "\"" << text.toStdString() << "\" needs " << needed.width() << " x " << needed.height() << ", has "
+                << room.width() << " x " << room.height();
+        }
+    }
 }
 
 // The seam must not change what the user sees: the real implementation opens a modal
