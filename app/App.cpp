@@ -113,7 +113,7 @@ void Main::getTags()
         }
         session_.userid = cookieUserId(session_.cookie);
         const std::string reply = client_.fetchTags(session_.cookie, session_.userid);
-        session_.tagData = parseRecordArray(extractBetween(reply, "[", "]"));
+        session_.tagData = parseRecordArray(extractReplyBetween(reply, "[", "]"));
         for (const TagRecord& record : session_.tagData) {
             auto item = std::make_unique<QTreeWidgetItem>(QStringList{QString::fromStdString(recordText(record, "name"))});
             treeWidget->addTopLevelItem(item.release());
@@ -127,7 +127,7 @@ void Main::getTags()
 void Main::getFace()
 {
     const std::string info = client_.fetchMyInfo(session_.cookie, session_.userid);
-    const std::string url = extractBetween(info, faceFirstMarker, faceSecondMarker);
+    const std::string url = extractReplyBetween(info, faceFirstMarker, faceSecondMarker);
     const QImage image = QImage::fromData(QByteArray::fromStdString(client_.fetchImage(url)));
     label_5->setPixmap(QPixmap::fromImage(image.scaled(label_5->width(), label_5->height())));
 }
@@ -223,7 +223,7 @@ std::vector<UpRow> Main::loadPageRows(const std::string& first, const std::strin
 {
     const std::string reply = client_.fetchTagPage(session_.cookie, session_.userid, session_.tagid, session_.page);
     std::vector<UpRow> rows;
-    for (const Record& record : parseRecordArray(extractBetween(reply, first, second)))
+    for (const Record& record : parseRecordArray(extractReplyBetween(reply, first, second)))
         rows.push_back(UpRow::fromRecord(record));
     return rows;
 }

@@ -1,11 +1,13 @@
 #include "HttpsTransport.h"
 
 #include "ServiceError.h"
+#include "WebAddress.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -49,18 +51,41 @@ CURLcode useTrustStore(CURL*, void* sslContext, void* store)
     return CURLE_OK;
 }
 
-// A header value with a line break or NUL would let outside text add headers of its own.
-void requireSingleLine(const std::string& header)
+// A line break or NUL in a header value would let outside text add headers of its own, and no
+// control character belongs in the values sent (the cookie, a referer).
+void requireNoControlCharacter(const std::string& header)
 {
-    if (header.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-        throw ServiceError("a header value holds a line break or NUL; nothing was sent");
+    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    if (std::any_of(header.begin(), header.end(), isControl))
+        throw ServiceError("a header value holds a control character; nothing was sent");
+}
+
+// A followed redirect goes to an address the reply names; one carrying a user name or password
+// would make libcurl log in there with them, so it is refused before its request is sent.
+struct RedirectCheck {
+    CURL* handle;
+    std::string refusal;
+};
+
+int checkFollowedAddress(void* check, char*, char*, int, int)
+{
+    auto* redirect = static_cast<RedirectCheck*>(check);
+    const char* url = nullptr;
+    curl_easy_getinfo(redirect->handle, CURLINFO_EFFECTIVE_URL, &url);
+    try {
+        requirePlainWebAddress(url ? url : "");
+    } catch (const std::exception& e) {
+        redirect->refusal = e.what();
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 HeaderList headerList(const std::vector<std::string>& headers)
 {
     HeaderList list;
     for (const auto& header : headers) {
-        requireSingleLine(header);
+        requireNoControlCharacter(header);
         curl_slist* extended = curl_slist_append(list.get(), header.c_str());
         if (!extended)
             throw ServiceError("out of memory building request headers");
@@ -171,10 +196,13 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     set(h, CURLOPT_WRITEFUNCTION, &appendBody);
     set(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(h, CURLOPT_ERRORBUFFER, errorText);
+    RedirectCheck redirect{h, {}};
     if (request.followRedirects) {
         set(h, CURLOPT_FOLLOWLOCATION, 1L);
         set(h, CURLOPT_MAXREDIRS, maxRedirects);
         set(h, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
+        set(h, CURLOPT_PREREQFUNCTION, &checkFollowedAddress);
+        set(h, CURLOPT_PREREQDATA, static_cast<void*>(&redirect));
     }
     if (request.formBody) {
         set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.formBody->size()));
@@ -182,6 +210,8 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     }
 
     const CURLcode result = curl_easy_perform(h);
+    if (!redirect.refusal.empty())
+        throw ServiceError("refused to follow a redirect: " + redirect.refusal);
     if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED)
         throw ServiceError("the reply is larger than " + std::to_string(maxBodyBytes_) + " bytes", "服务的回复过大");
     if (result != CURLE_OK) {

@@ -3,8 +3,7 @@
 #include "Record.h"
 #include "ServiceError.h"
 #include "TextDecoding.h"
-
-#include <cctype>
+#include "WebAddress.h"
 
 const char* const ServiceClient::userAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -14,12 +13,20 @@ namespace {
 
 const char* const unreadableReply = "服务的回复无法识别";
 
+// ASCII ranges, not isalnum: the application sets the locale, and in a Latin-1 one the bytes of
+// a UTF-8 character would count as letters and go out unencoded.
+bool isUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+           || c == '_' || c == '~';
+}
+
 std::string formEncoded(const std::string& value)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (isUnreserved(c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -30,14 +37,10 @@ std::string formEncoded(const std::string& value)
     return out;
 }
 
-bool startsWithNoCase(const std::string& text, const std::string& prefix)
+// libcurl drops a header written "name: " with nothing after it; "name;" sends it empty.
+std::string headerLine(const std::string& name, const std::string& value)
 {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
+    return value.empty() ? name + ";" : name + ": " + value;
 }
 
 // The JSON object of a reply, also when it comes wrapped as a JSONP call NAME({...}).
@@ -102,7 +105,7 @@ std::string ServiceClient::fetchText(const std::string& pathAndQuery, const std:
 {
     HttpRequest request;
     request.url = settings_.apiBase + pathAndQuery;
-    request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent, "referer: " + referer};
+    request.headers = {headerLine("cookie", cookie), std::string("user-agent: ") + userAgent, "referer: " + referer};
     return textOf(perform(request));
 }
 
@@ -126,8 +129,7 @@ std::string ServiceClient::fetchTagPage(const std::string& cookie, const std::st
 
 std::string ServiceClient::fetchImage(const std::string& url) const
 {
-    if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://"))
-        throw ServiceError("the avatar address is no absolute http or https address");
+    requirePlainWebAddress(url);
     HttpRequest request;
     request.url = url;
     request.followRedirects = true;
@@ -139,7 +141,7 @@ void ServiceClient::postModify(const std::string& cookie, const std::string& mid
     const Record extendContent = {{"entity", "user"}, {"entity_id", mid}};
     HttpRequest request;
     request.url = settings_.apiBase + "/x/relation/modify";
-    request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent};
+    request.headers = {headerLine("cookie", cookie), std::string("user-agent: ") + userAgent};
     request.formBody = "fid=" + formEncoded(mid) + "&act=2&re_src=11&csrf=" + formEncoded(csrf)
                        + "&extend_content=" + formEncoded(extendContent.dump());
     requireAccepted(perform(request));

@@ -212,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         Unfollowing{"RowsOfPageTwoReloadPageOne", games, 2, {48, 1}, std::nullopt, gamesId},
         // the group id is 2^53 + 1 and its last account 2^63 - 1
         Unfollowing{"WholeGroupLeavesItEmpty", music, 1, {}, std::nullopt, musicId},
-        Unfollowing{"AnotherGroupSelectedIsTheOneReloaded", games, 1, {2, 4}, defaultGroup, defaultId}),
+        Unfollowing{"AnotherGroupSelectedIsTheOneReloaded", games, 1, {2, 4}, defaultGroup, defaultId},
+        // row 0 holds the id -5, sent as its decimal text
+        Unfollowing{"NegativeId", upFans, 1, {0}, std::nullopt, upFansId}),
     [](const ::testing::TestParamInfo<Unfollowing>& info) { return std::string(info.param.name); });
 
 // ---- Endings that send nothing -----------------------------------------------------------------
