@@ -90,9 +90,25 @@ std::size_t batchConnections(const std::vector<RecordedRequest>& requests)
     return connections.size();
 }
 
+// The sample with round brackets for square ones in every name: the build before cut replies at
+// the first bracket even inside a name. Both sides get the same data.
+SampleData plainSample()
+{
+    SampleData data = SampleData::standard();
+    const auto plain = [](std::string& name) {
+        std::replace(name.begin(), name.end(), '[', '(');
+        std::replace(name.begin(), name.end(), ']', ')');
+    };
+    for (SampleGroup& group : data.groups)
+        plain(group.name);
+    for (SampleAccount& account : data.accounts)
+        plain(account.uname);
+    return data;
+}
+
 Run measure(const std::string& child, std::optional<Fault> fault = std::nullopt)
 {
-    testsupport::TestService tavo;
+    testsupport::TestService tavo(plainSample());
     if (fault)
         tavo.service.setFault("/x/relation/modify", *fault);
     const std::optional<LatencyProxy> proxy =
