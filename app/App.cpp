@@ -1,16 +1,21 @@
 #include "App.h"
 
 #include "AvatarDecoding.h"
+#include "BatchProgress.h"
+#include "ConnectionScope.h"
 #include "Cutting.h"
 #include "DisplayName.h"
 #include "Record.h"
+#include "UnfollowBatch.h"
 
 #include <QAbstractItemView>
 #include <QByteArray>
 #include <QCheckBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QStringList>
 #include <QTableWidgetItem>
@@ -45,6 +50,37 @@ QString nothingTickedNotice() { return QStringLiteral("请选择要取消关注�
 QString confirmUnfollowQuestion() { return QStringLiteral("是否确认取消关注？"); }
 QString unfollowDoneNotice() { return QStringLiteral("一键取消关注成功！"); }
 QString unfollowFailedNotice() { return QStringLiteral("取消关注失败，请检查cookie是否正确"); }
+QString unfollowStoppedNotice() { return QStringLiteral("已停止批量取关"); }
+
+// An account as the notices and the record name it, so that it can be found again.
+QString accountLine(const BatchAccount& account)
+{
+    return QStringLiteral("%1（UID %2）").arg(QString::fromStdString(account.name), QString::fromStdString(account.mid));
+}
+
+// The accounts this batch unfollowed, one per line.
+QString unfollowedRecord(const UnfollowBatch& batch)
+{
+    QStringList lines;
+    for (int i = 0; i < batch.doneCount(); ++i)
+        lines << accountLine(batch.accounts().at(static_cast<std::size_t>(i)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// What a batch that ended early did: its counts and, for a failure, which account and why.
+QString earlyEndNotice(const UnfollowBatch& batch)
+{
+    const int done = batch.doneCount();
+    const bool failed = batch.failure().has_value();
+    const int notSent = batch.total() - done - (failed ? 1 : 0);
+    QStringList lines{failed ? unfollowFailedNotice() : unfollowStoppedNotice(),
+                      QStringLiteral("已取关 %1 个，未发送 %2 个。").arg(done).arg(notSent)};
+    if (failed) {
+        lines << QStringLiteral("取关失败：") + accountLine(batch.accounts().at(static_cast<std::size_t>(done)))
+              << QStringLiteral("原因：") + QString::fromStdString(*batch.failure());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 }  // namespace
 
@@ -81,6 +117,7 @@ void Main::getTags()
 {
     treeWidget->clear();
     try {
+        const ConnectionScope connection(client_);
         session_.cookie = lineEdit->text().toStdString();
         if (session_.cookie.empty()) {
             showNotice(emptyCookieNotice());
@@ -88,7 +125,7 @@ void Main::getTags()
         }
         session_.userid = cookieUserId(session_.cookie);
         const std::string reply = client_.fetchTags(session_.cookie, session_.userid);
-        session_.tagData = parseRecordArray(extractBetween(reply, "[", "]"), maxGroupRecords);
+        session_.tagData = parseRecordArray(extractReplyBetween(reply, "[", "]"), maxGroupRecords);
         for (std::size_t index = 0; index < session_.tagData.size(); ++index) {
             const DisplayName name = displayName(recordText(session_.tagData[index], "name"));
             auto item = std::make_unique<QTreeWidgetItem>(QStringList{name.shown});
@@ -105,7 +142,7 @@ void Main::getTags()
 void Main::getFace()
 {
     const std::string info = client_.fetchMyInfo(session_.cookie, session_.userid);
-    const std::string url = extractBetween(info, faceFirstMarker, faceSecondMarker);
+    const std::string url = extractReplyBetween(info, faceFirstMarker, faceSecondMarker);
     const QImage image = decodeAvatar(QByteArray::fromStdString(client_.fetchImage(url)), label_5->size());
     label_5->setPixmap(QPixmap::fromImage(image));
 }
@@ -113,6 +150,7 @@ void Main::getFace()
 void Main::getUPsCaught()
 {
     try {
+        const ConnectionScope connection(client_);
         getUPs();
     } catch (...) {
         showNotice(loadFailedNotice());
@@ -156,6 +194,7 @@ void Main::prePage()
 void Main::loadNeighbourPage(int step)
 {
     try {
+        const ConnectionScope connection(client_);
         session_.page += step;
         fillPage(loadPageRows("[", "]"));
     } catch (...) {
@@ -175,8 +214,11 @@ void Main::allNotCheck()
 
 void Main::setEveryTick(Qt::CheckState state)
 {
-    for (int row = 0; row < tableWidget->rowCount(); ++row)
-        rowCheckBox(row).setCheckState(state);
+    for (int row = 0; row < tableWidget->rowCount(); ++row) {
+        QCheckBox& box = rowCheckBox(row);
+        if (box.isEnabled())
+            box.setCheckState(state);
+    }
 }
 
 QCheckBox& Main::rowCheckBox(int row) const
@@ -191,7 +233,7 @@ std::vector<UpRow> Main::loadPageRows(const std::string& first, const std::strin
 {
     const std::string reply = client_.fetchTagPage(session_.cookie, session_.userid, session_.tagid, session_.page);
     std::vector<UpRow> rows;
-    for (const Record& record : parseRecordArray(extractBetween(reply, first, second), maxPageRecords))
+    for (const Record& record : parseRecordArray(extractReplyBetween(reply, first, second), maxPageRecords))
         rows.push_back(UpRow::fromRecord(record));
     return rows;
 }
@@ -226,38 +268,85 @@ void Main::fillPage(const std::vector<UpRow>& rows)
     tableWidget->viewport()->show();
 }
 
-std::vector<std::string> Main::tickedIds() const
+std::vector<int> Main::tickedRows() const
 {
-    std::vector<std::string> ids;
-    for (int row = 0; row < tableWidget->rowCount(); ++row) {
-        if (rowCheckBox(row).checkState() != Qt::Checked)
-            continue;
+    std::vector<int> rows;
+    for (int row = 0; row < tableWidget->rowCount(); ++row)
+        if (rowCheckBox(row).checkState() == Qt::Checked)
+            rows.push_back(row);
+    return rows;
+}
+
+std::vector<BatchAccount> Main::accountsAt(const std::vector<int>& rows) const
+{
+    std::vector<BatchAccount> accounts;
+    for (const int row : rows) {
+        const QTableWidgetItem* nameItem = tableWidget->item(row, 1);
         const QTableWidgetItem* idItem = tableWidget->item(row, 2);
-        if (!idItem)
-            throw std::logic_error("account table row " + std::to_string(row) + " has no id");
-        ids.push_back(idItem->text().toStdString());
+        if (!nameItem || !idItem)
+            throw std::logic_error("account table row " + std::to_string(row) + " has no name or id");
+        accounts.push_back({idItem->text().toStdString(), nameItem->text().toStdString()});
     }
-    return ids;
+    return accounts;
 }
 
 void Main::unFollow()
 {
     try {
+        const ConnectionScope connection(client_);
         const std::string csrf = cookieCsrf(session_.cookie);
-        const std::vector<std::string> checkList = tickedIds();
-        if (checkList.empty()) {
+        const std::vector<int> rows = tickedRows();
+        if (rows.empty()) {
             showNotice(nothingTickedNotice());
             return;
         }
+        const std::vector<BatchAccount> accounts = accountsAt(rows);
         const auto answer = dialogs_->question(this, noticeTitle(), confirmUnfollowQuestion(),
                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
-        for (const std::string& mid : checkList)
-            client_.postModify(session_.cookie, mid, csrf);
-        showNotice(unfollowDoneNotice());
-        getUPs();
+        UnfollowBatch batch(client_, session_.cookie, csrf, accounts);
+        if (runBatch(batch))
+            reportBatch(batch, rows);
     } catch (...) {
         showNotice(unfollowFailedNotice());
     }
+}
+
+bool Main::runBatch(UnfollowBatch& batch)
+{
+    auto* progress = new BatchProgress(this, batch);
+    batch.start();
+    const bool ended = dialogs_->progress(*progress);
+    // When the program is quitting, the dialog's loop ends first: nothing more may go out then,
+    // neither the rest of the batch nor the reload.
+    batch.stop();
+    batch.wait();
+    return ended;
+}
+
+void Main::reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows)
+{
+    const QString record = unfollowedRecord(batch);
+    if (batch.allDone()) {
+        dialogs_->detailedInformation(this, noticeTitle(), unfollowDoneNotice(), record);
+        getUPs();
+        return;
+    }
+    for (int i = 0; i < batch.doneCount(); ++i)
+        markUnfollowed(rows.at(static_cast<std::size_t>(i)));
+    dialogs_->detailedInformation(this, noticeTitle(), earlyEndNotice(batch), record);
+}
+
+void Main::markUnfollowed(int row)
+{
+    QCheckBox& box = rowCheckBox(row);
+    box.setCheckState(Qt::Unchecked);
+    box.setEnabled(false);
+    // Struck through, which shows also where the narrow column cuts a long name short.
+    QTableWidgetItem* nameItem = tableWidget->item(row, 1);
+    QFont font = nameItem->font();
+    font.setStrikeOut(true);
+    nameItem->setFont(font);
+    nameItem->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
 }

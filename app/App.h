@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchAccount.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "MessageBoxDialogs.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class UnfollowBatch;
 
 // The tool's one window: the form applied to a main window, the session state, the service
 // client, and one member function per user action.
@@ -56,10 +58,21 @@ private:
     std::vector<UpRow> loadPageRows(const std::string& first, const std::string& second) const;
     // Rebuilds the account table from the rows, every box unticked.
     void fillPage(const std::vector<UpRow>& rows);
+    // Rows already unfollowed keep their disabled, unticked boxes.
     void setEveryTick(Qt::CheckState state);
     QCheckBox& rowCheckBox(int row) const;
-    // The ids of the ticked rows, top row first.
-    std::vector<std::string> tickedIds() const;
+    // The ticked rows, top row first.
+    std::vector<int> tickedRows() const;
+    // The id and the name on show of each row.
+    std::vector<BatchAccount> accountsAt(const std::vector<int>& rows) const;
+
+    // Sends the batch under its progress dialog; returns once its thread has ended. False when the
+    // program is quitting.
+    bool runBatch(UnfollowBatch& batch);
+    // The notice that ends a batch; the reload after one that unfollowed every account.
+    void reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows);
+    // Unticks and disables the row's box and strikes its name through.
+    void markUnfollowed(int row);
 
     ServiceClient client_;
     std::unique_ptr<Dialogs> dialogs_;

@@ -30,7 +30,7 @@ std::string pageReply(std::size_t count)
     const std::string tail = reply.substr(recordsEnd);
 
     // Ordered, so that the members keep the stand-in's order when written out again.
-    const auto records = nlohmann::ordered_json::parse("[" + extractBetween(reply, firstPageFirst, firstPageSecond) + "]");
+    const auto records = nlohmann::ordered_json::parse("[" + extractReplyBetween(reply, firstPageFirst, firstPageSecond) + "]");
     if (records.size() != static_cast<std::size_t>(ServiceClient::pageSize))
         throw std::runtime_error("the stand-in's first page does not hold a full page");
 

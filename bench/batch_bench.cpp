@@ -3,6 +3,8 @@
 // unFollow ends by reloading page 1 of the group; the bare side sends that page request too,
 // but does not cut, parse or show it, which the tool side does.
 // Every repetition runs against a fresh stand-in, so each side unfollows the same 50 accounts.
+// The batch runs on a thread of its own, so CPU is the whole process's on both sides: the
+// client's threads and the stand-in's.
 #include "App.h"
 #include "BareExchange.h"
 #include "FontSubstitutes.h"
@@ -54,9 +56,9 @@ template <typename Work>
 Timing timed(Work&& work)
 {
     const double wall0 = wallSeconds();
-    const double cpu0 = threadCpuSeconds();
+    const double cpu0 = processCpuSeconds();
     work();
-    return {wallSeconds() - wall0, threadCpuSeconds() - cpu0};
+    return {wallSeconds() - wall0, processCpuSeconds() - cpu0};
 }
 
 void requireGroupShrunkBy(const StandInService& service, std::size_t unfollowed)
@@ -170,7 +172,7 @@ try {
     std::printf("requests per batch: %zu unfollow POSTs + %zu page reload GET (sent by both sides; the tool also\n"
                 "cuts, parses and shows the reloaded page of 50 rows)\n",
                 posts, recorded.size() - posts);
-    std::printf("%-36s %10s %16s\n", "side", "wall ms", "client CPU ms");
+    std::printf("%-36s %10s %16s\n", "side", "wall ms", "process CPU ms");
     for (const Side& side : sides)
         std::printf("%-36s %10.1f %16.1f\n", side.name, median(side.wall) * 1e3, median(side.cpu) * 1e3);
     std::printf("ratio tool / bare (same file):     wall %.2f  CPU %.2f   (goal: wall <= 1.10)\n",

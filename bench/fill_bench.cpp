@@ -69,7 +69,7 @@ struct Rig {
     {
         const std::string reply = loader.fetchTagPage(cookie, userid, groupId, 1);
         std::vector<UpRow> rows;
-        for (const Record& record : parseRecordArray(extractBetween(reply, firstPageFirst, firstPageSecond)))
+        for (const Record& record : parseRecordArray(extractReplyBetween(reply, firstPageFirst, firstPageSecond)))
             rows.push_back(UpRow::fromRecord(record));
         return rows;
     }

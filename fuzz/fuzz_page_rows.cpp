@@ -37,15 +37,16 @@ void checkRows(const std::string& text, const MarkerPair& markers)
 {
     std::vector<Record> records;
     try {
-        records = parseRecordArray(extractBetween(text, markers.first, markers.second));
+        records = parseRecordArray(extractReplyBetween(text, markers.first, markers.second));
     } catch (const ServiceError&) {
         return;
     }
     for (const Record& record : records) {
         try {
             const UpRow row = UpRow::fromRecord(record);
-            require(!row.mid.empty() && row.mid.find_first_not_of("0123456789") == std::string::npos,
-                    "an account id is decimal digits only");
+            const std::size_t digits = row.mid.rfind('-', 0) == 0 ? 1 : 0;
+            require(row.mid.size() > digits && row.mid.find_first_not_of("0123456789", digits) == std::string::npos,
+                    "an account id is decimal digits, perhaps after a minus sign");
             require(row.mid == record.at("mid").dump(), "an account id keeps every digit the reply sent");
             require(isUtf8(row.uname), "an account name is well-formed UTF-8");
         } catch (const ServiceError&) {

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=build-fuzz
-targets=(fuzz_cookie fuzz_record_array fuzz_page_rows fuzz_avatar)
+targets=(fuzz_cookie fuzz_record_array fuzz_page_rows fuzz_reply_cut fuzz_avatar)
 
 bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON -DTAVO_BUILD_TESTS=OFF

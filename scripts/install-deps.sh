@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-dev
   python3 librsvg2-bin
   desktop-file-utils file lintian appstream
+  # the locale sources from which the tests make a Latin-1 locale
+  locales
 )
 
 missing=()

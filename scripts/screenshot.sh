@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Retakes docs/screenshot.png from the running tool: the try build (scripts/try.sh) against the
-# stand-in, on a virtual display, driven by xdotool as a user would: paste the sample cookie,
-# press 确认, open 学习区 and tick three rows. Positions are the window's fixed widget geometry.
+# Retakes the screenshots in docs/ from the running tool: the try build (scripts/try.sh) against
+# the stand-in, on a virtual display, driven by xdotool as a user would. screenshot.png: paste the
+# sample cookie, press 确认, open 学习区 and tick three rows. batch-progress.png: 取消全选, tick
+# three fully shown rows, 一键取关 and 是: the progress dialog while the second unfollow is under
+# way (the stand-in answers each unfollow late). batch-stopped.png: Escape stops the batch; its
+# notice, moved below the window (there is no window manager), and the two done rows marked.
+# Positions are the window's fixed widget geometry; the cookie is the stand-in's fake sample.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-try"
@@ -16,7 +20,9 @@ cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
 trap cleanup EXIT
 
 Xvfb "$display" -screen 0 800x500x24 >/dev/null 2>&1 & pids+=($!)
-"$build/standin/tavo-standin" --port "$port" --cert-dir "$build/certs" >"$build/standin.log" 2>&1 & pids+=($!)
+unfollow_delay_ms=1500
+"$build/standin/tavo-standin" --port "$port" --cert-dir "$build/certs" --unfollow-delay "$unfollow_delay_ms" \
+  >"$build/standin.log" 2>&1 & pids+=($!)
 sleep 1
 export DISPLAY=$display
 "$build/app/tavo-unfollow" & pids+=($!)
@@ -32,3 +38,17 @@ click 180 51 1        # 获取 =>
 for y in 80 140 200; do click 238 "$y" 0.2; done
 import -window root -crop 537x340+0+0 "$root/docs/screenshot.png"
 echo "Wrote $root/docs/screenshot.png"
+
+click 485 227         # 取消全选
+for y in 170 200 230; do click 238 "$y" 0.2; done
+click 485 265 1       # 一键取关
+xdotool key alt+y     # 是 (the question's default is 否)
+sleep 2.2             # the first unfollow answered, the second under way
+import -window root -crop 537x340+0+0 "$root/docs/batch-progress.png"
+echo "Wrote $root/docs/batch-progress.png"
+xdotool key Escape    # stop: the second finishes, the rest are not sent
+sleep 2
+xdotool search --name '^提示$' windowmove 0 350
+sleep 0.5
+import -window root -crop 537x460+0+0 "$root/docs/batch-stopped.png"
+echo "Wrote $root/docs/batch-stopped.png"

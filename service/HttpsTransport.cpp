@@ -1,10 +1,13 @@
 #include "HttpsTransport.h"
 
 #include "ServiceError.h"
+#include "WebAddress.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -12,14 +15,17 @@ namespace {
 constexpr long maxRedirects = 5;
 constexpr const char* webProtocols = "http,https";
 
-struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct ListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, ListFree>;
+
+// Clears an exchange's options from a kept handle, so that it holds no pointer into the
+// exchange's buffers once they are gone; its open connections stay.
+struct OptionsReset {
+    CURL* handle;
+    ~OptionsReset() { curl_easy_reset(handle); }
+};
 
 struct BodySink {
     std::string body;
@@ -45,18 +51,41 @@ CURLcode useTrustStore(CURL*, void* sslContext, void* store)
     return CURLE_OK;
 }
 
-// A header value with a line break or NUL would let outside text add headers of its own.
-void requireSingleLine(const std::string& header)
+// A line break or NUL in a header value would let outside text add headers of its own, and no
+// control character belongs in the values sent (the cookie, a referer).
+void requireNoControlCharacter(const std::string& header)
 {
-    if (header.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-        throw ServiceError("a header value holds a line break or NUL; nothing was sent");
+    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    if (std::any_of(header.begin(), header.end(), isControl))
+        throw ServiceError("a header value holds a control character; nothing was sent");
+}
+
+// A followed redirect goes to an address the reply names; one carrying a user name or password
+// would make libcurl log in there with them, so it is refused before its request is sent.
+struct RedirectCheck {
+    CURL* handle;
+    std::string refusal;
+};
+
+int checkFollowedAddress(void* check, char*, char*, int, int)
+{
+    auto* redirect = static_cast<RedirectCheck*>(check);
+    const char* url = nullptr;
+    curl_easy_getinfo(redirect->handle, CURLINFO_EFFECTIVE_URL, &url);
+    try {
+        requirePlainWebAddress(url ? url : "");
+    } catch (const std::exception& e) {
+        redirect->refusal = e.what();
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 HeaderList headerList(const std::vector<std::string>& headers)
 {
     HeaderList list;
     for (const auto& header : headers) {
-        requireSingleLine(header);
+        requireNoControlCharacter(header);
         curl_slist* extended = curl_slist_append(list.get(), header.c_str());
         if (!extended)
             throw ServiceError("out of memory building request headers");
@@ -64,6 +93,51 @@ HeaderList headerList(const std::vector<std::string>& headers)
         list.reset(extended);
     }
     return list;
+}
+
+bool unknownAuthority(long verifyResult)
+{
+    switch (verifyResult) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What went wrong on the way, in the user's words.
+std::string failureReason(CURLcode result, long verifyResult)
+{
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return "请求超时，服务没有及时回复";
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "找不到服务器（域名无法解析）";
+    case CURLE_COULDNT_CONNECT:
+        return "无法连接到服务器";
+    case CURLE_PEER_FAILED_VERIFICATION:
+        if (unknownAuthority(verifyResult))
+            return "服务器证书来自未知的证书颁发机构";
+        if (verifyResult == X509_V_ERR_CERT_HAS_EXPIRED)
+            return "服务器证书已过期";
+        return "服务器证书验证失败";
+    case CURLE_SSL_CONNECT_ERROR:
+        return "无法建立安全连接";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return "连接中断，回复不完整";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "服务的转向过多";
+    default:
+        return std::string("网络请求失败（") + curl_easy_strerror(result) + "）";
+    }
 }
 
 template <typename T>
@@ -91,11 +165,16 @@ X509_STORE* HttpsTransport::trustStore() const
 
 HttpReply HttpsTransport::perform(const HttpRequest& request) const
 {
+    HttpsConnection fresh;
+    return perform(request, fresh);
+}
+
+HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& connection) const
+{
     const HeaderList headers = headerList(request.headers);
-    const EasyHandle easy(curl_easy_init());
-    if (!easy)
-        throw ServiceError("cannot start the HTTPS client");
-    CURL* h = easy.get();
+    CURL* h = connection.handle();
+    curl_easy_reset(h);
+    const OptionsReset resetAfterwards{h};
     char errorText[CURL_ERROR_SIZE] = "";
     BodySink sink{{}, maxBodyBytes_};
 
@@ -117,10 +196,13 @@ HttpReply HttpsTransport::perform(const HttpRequest& request) const
     set(h, CURLOPT_WRITEFUNCTION, &appendBody);
     set(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(h, CURLOPT_ERRORBUFFER, errorText);
+    RedirectCheck redirect{h, {}};
     if (request.followRedirects) {
         set(h, CURLOPT_FOLLOWLOCATION, 1L);
         set(h, CURLOPT_MAXREDIRS, maxRedirects);
         set(h, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
+        set(h, CURLOPT_PREREQFUNCTION, &checkFollowedAddress);
+        set(h, CURLOPT_PREREQDATA, static_cast<void*>(&redirect));
     }
     if (request.formBody) {
         set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.formBody->size()));
@@ -128,11 +210,16 @@ HttpReply HttpsTransport::perform(const HttpRequest& request) const
     }
 
     const CURLcode result = curl_easy_perform(h);
+    if (!redirect.refusal.empty())
+        throw ServiceError("refused to follow a redirect: " + redirect.refusal);
     if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED)
-        throw ServiceError("the reply is larger than " + std::to_string(maxBodyBytes_) + " bytes");
-    if (result != CURLE_OK)
-        throw ServiceError(std::string("request failed: ")
-                           + (errorText[0] ? errorText : curl_easy_strerror(result)));
+        throw ServiceError("the reply is larger than " + std::to_string(maxBodyBytes_) + " bytes", "服务的回复过大");
+    if (result != CURLE_OK) {
+        long verifyResult = X509_V_OK;
+        curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        throw ServiceError(std::string("request failed: ") + (errorText[0] ? errorText : curl_easy_strerror(result)),
+                           failureReason(result, verifyResult));
+    }
 
     HttpReply reply;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);

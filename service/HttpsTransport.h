@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpsConnection.h"
 #include "ServiceSettings.h"
 #include "TrustStore.h"
 
@@ -22,14 +23,16 @@ struct HttpReply {
     std::string body;  // the bytes, any content coding removed
 };
 
-// One-shot HTTPS exchanges over libcurl: a fresh handle and connection each time, no cookie
-// engine, certificates always verified against the shared trust store. Throws ServiceError
-// on every transport failure; a status code is never one.
+// HTTPS exchanges over libcurl: no cookie engine, certificates always verified against the shared
+// trust store. Throws ServiceError on every transport failure; a status code is never one.
 class HttpsTransport {
 public:
     explicit HttpsTransport(const ServiceSettings& settings);
 
+    // On a fresh connection, closed afterwards.
     HttpReply perform(const HttpRequest& request) const;
+    // On `connection`, reusing what it holds open; every option is set afresh for the exchange.
+    HttpReply perform(const HttpRequest& request, HttpsConnection& connection) const;
 
 private:
     // Loaded on the first exchange, not at construction: reading the system store takes longer

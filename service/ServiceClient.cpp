@@ -3,8 +3,7 @@
 #include "Record.h"
 #include "ServiceError.h"
 #include "TextDecoding.h"
-
-#include <cctype>
+#include "WebAddress.h"
 
 const char* const ServiceClient::userAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -12,12 +11,22 @@ const char* const ServiceClient::userAgent =
 
 namespace {
 
+const char* const unreadableReply = "服务的回复无法识别";
+
+// ASCII ranges, not isalnum: the application sets the locale, and in a Latin-1 one the bytes of
+// a UTF-8 character would count as letters and go out unencoded.
+bool isUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+           || c == '_' || c == '~';
+}
+
 std::string formEncoded(const std::string& value)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (isUnreserved(c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -28,14 +37,10 @@ std::string formEncoded(const std::string& value)
     return out;
 }
 
-bool startsWithNoCase(const std::string& text, const std::string& prefix)
+// libcurl drops a header written "name: " with nothing after it; "name;" sends it empty.
+std::string headerLine(const std::string& name, const std::string& value)
 {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
+    return value.empty() ? name + ";" : name + ": " + value;
 }
 
 // The JSON object of a reply, also when it comes wrapped as a JSONP call NAME({...}).
@@ -47,13 +52,13 @@ Record replyObject(const std::string& body)
     if (open != std::string::npos && (brace == std::string::npos || open < brace)) {
         const auto close = body.rfind(')');
         if (close == std::string::npos || close < open)
-            throw ServiceError("the unfollow reply is no JSON");
+            throw ServiceError("the unfollow reply is no JSON", unreadableReply);
         json = body.substr(open + 1, close - open - 1);
     }
     try {
         return Record::parse(json);
     } catch (const Record::exception&) {
-        throw ServiceError("the unfollow reply is no JSON");
+        throw ServiceError("the unfollow reply is no JSON", unreadableReply);
     }
 }
 
@@ -63,14 +68,24 @@ std::string textOf(const HttpReply& reply)
     return decodeToUtf8(reply.body, charsetOf(reply.contentType));
 }
 
+// The service's own words for a refusal: the reply's "message" text, if it carries one.
+std::string refusalReason(const Record& object)
+{
+    const auto message = object.is_object() ? object.find("message") : object.end();
+    if (message != object.end() && message->is_string() && !message->get<std::string>().empty())
+        return message->get<std::string>();
+    return "服务拒绝了取消关注";
+}
+
 void requireAccepted(const HttpReply& reply)
 {
     if (reply.status < 200 || reply.status > 299)
-        throw ServiceError("the service answered the unfollow with status " + std::to_string(reply.status));
+        throw ServiceError("the service answered the unfollow with status " + std::to_string(reply.status),
+                           "服务回复了错误状态 " + std::to_string(reply.status));
     const Record object = replyObject(textOf(reply));
     const auto code = object.is_object() ? object.find("code") : object.end();
     if (code == object.end() || !code->is_number_integer() || code->get<std::int64_t>() != 0)
-        throw ServiceError("the service refused the unfollow: " + reply.body.substr(0, 200));
+        throw ServiceError("the service refused the unfollow: " + reply.body.substr(0, 200), refusalReason(object));
 }
 
 }  // namespace
@@ -90,8 +105,8 @@ std::string ServiceClient::fetchText(const std::string& pathAndQuery, const std:
 {
     HttpRequest request;
     request.url = settings_.apiBase + pathAndQuery;
-    request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent, "referer: " + referer};
-    return textOf(transport_.perform(request));
+    request.headers = {headerLine("cookie", cookie), std::string("user-agent: ") + userAgent, "referer: " + referer};
+    return textOf(perform(request));
 }
 
 std::string ServiceClient::fetchTags(const std::string& cookie, const std::string& userid) const
@@ -114,12 +129,11 @@ std::string ServiceClient::fetchTagPage(const std::string& cookie, const std::st
 
 std::string ServiceClient::fetchImage(const std::string& url) const
 {
-    if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://"))
-        throw ServiceError("the avatar address is no absolute http or https address");
+    requirePlainWebAddress(url);
     HttpRequest request;
     request.url = url;
     request.followRedirects = true;
-    return transport_.perform(request).body;
+    return perform(request).body;
 }
 
 void ServiceClient::postModify(const std::string& cookie, const std::string& mid, const std::string& csrf) const
@@ -127,8 +141,13 @@ void ServiceClient::postModify(const std::string& cookie, const std::string& mid
     const Record extendContent = {{"entity", "user"}, {"entity_id", mid}};
     HttpRequest request;
     request.url = settings_.apiBase + "/x/relation/modify";
-    request.headers = {"cookie: " + cookie, std::string("user-agent: ") + userAgent};
+    request.headers = {headerLine("cookie", cookie), std::string("user-agent: ") + userAgent};
     request.formBody = "fid=" + formEncoded(mid) + "&act=2&re_src=11&csrf=" + formEncoded(csrf)
                        + "&extend_content=" + formEncoded(extendContent.dump());
-    requireAccepted(transport_.perform(request));
+    requireAccepted(perform(request));
+}
+
+HttpReply ServiceClient::perform(const HttpRequest& request) const
+{
+    return kept_ ? transport_.perform(request, *kept_) : transport_.perform(request);
 }

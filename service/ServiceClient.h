@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpsConnection.h"
 #include "HttpsTransport.h"
 #include "ServiceSettings.h"
 
@@ -9,6 +10,7 @@
 // The five exchanges with the Tavo service. Each blocks until the whole reply is in and throws
 // ServiceError on any transport failure. Replies go back uncut; the status code is not examined,
 // except by postModify, which must not report a refused unfollow as done.
+// Each exchange has a connection of its own, unless a ConnectionScope keeps one for an action.
 class ServiceClient {
 public:
     explicit ServiceClient(ServiceSettings settings);
@@ -31,10 +33,14 @@ public:
     static constexpr int pageSize = 50;
 
 private:
+    friend class ConnectionScope;
+
+    HttpReply perform(const HttpRequest& request) const;
     std::string fetchText(const std::string& pathAndQuery, const std::string& cookie,
                           const std::string& referer) const;
     std::string followReferer(const std::string& userid) const;
 
     ServiceSettings settings_;
     HttpsTransport transport_;
+    HttpsConnection* kept_ = nullptr;
 };

@@ -4,8 +4,19 @@
 #include <string>
 
 // Every failure of the service layer: transport, cutting, parsing and member lookup alike.
-// Callers never tell kinds apart; the message is for developers and tests.
+// what() is for developers and tests; reason() says in plain words, for the user, what went
+// wrong: the service's own message when its reply carries one, else the kind of failure.
 class ServiceError : public std::runtime_error {
 public:
-    explicit ServiceError(const std::string& what) : std::runtime_error(what) {}
+    explicit ServiceError(const std::string& what, std::string reason = defaultReason())
+        : std::runtime_error(what), reason_(std::move(reason))
+    {
+    }
+
+    const std::string& reason() const { return reason_; }
+
+    static std::string defaultReason() { return "请求没有完成"; }
+
+private:
+    std::string reason_;
 };

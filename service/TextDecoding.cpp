@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <memory>
 
@@ -11,10 +10,28 @@ namespace {
 
 const std::string replacementCharacter = "\xEF\xBF\xBD";
 
+// ASCII only: the application sets the locale, and names of charsets and parameters are ASCII.
 std::string lowered(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const char* const blanks = " \t";
+    const auto begin = text.find_first_not_of(blanks);
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
+}
+
+std::string unquoted(const std::string& value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
 }
 
 // Length of the well-formed UTF-8 sequence at `i`, or 0 if the bytes there are not one.
@@ -102,17 +119,17 @@ std::string converted(iconv_t cd, const std::string& body)
 
 std::string charsetOf(const std::string& contentType)
 {
-    const std::string lower = lowered(contentType);
-    auto pos = lower.find("charset=");
-    if (pos == std::string::npos)
-        return {};
-    pos += 8;
-    auto end = contentType.find(';', pos);
-    std::string value = contentType.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    value.erase(std::remove_if(value.begin(), value.end(),
-                               [](unsigned char c) { return std::isspace(c) || c == '"' || c == '\''; }),
-                value.end());
-    return value;
+    // The media type, then parameters separated by ";", each a name, "=" and a value that may be quoted.
+    std::size_t start = contentType.find(';');
+    while (start != std::string::npos) {
+        const auto end = contentType.find(';', start + 1);
+        const std::string parameter = contentType.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        const auto equals = parameter.find('=');
+        if (equals != std::string::npos && lowered(trimmed(parameter.substr(0, equals))) == "charset")
+            return unquoted(trimmed(parameter.substr(equals + 1)));
+        start = end;
+    }
+    return {};
 }
 
 std::string decodeToUtf8(const std::string& body, const std::string& charset)

@@ -14,6 +14,7 @@ constexpr std::size_t accountCount = 120;
 constexpr std::int64_t firstAccountId = 10001;
 constexpr std::int64_t accountIdStep = 37;
 constexpr std::int64_t beyondDoublePrecision = 9007199254740993;  // 2^53 + 1: no double holds it
+constexpr std::int64_t negativeAccountId = -5;
 
 // Account ids past what a double holds exactly, placed at a few positions of the account list.
 std::int64_t accountId(std::size_t index)
@@ -28,7 +29,8 @@ std::int64_t accountId(std::size_t index)
 }
 
 // Names mix Chinese and Latin text, one with a character outside the BMP and one with quotes,
-// which the JSON writer must escape. None holds "[" or "]": replies are cut at those.
+// which the JSON writer must escape. A few on the first and second pages hold the markers that
+// replies are cut at, which a cut must take for text inside a name.
 std::string accountName(std::size_t index)
 {
     static const std::array<const char*, 8> chinese = {"小猫", "老番茄", "阿星", "云游", "月下", "山河", "风起", "鱼丸"};
@@ -38,6 +40,14 @@ std::string accountName(std::size_t index)
         return "游戏🎮达人";
     if (index == 4)
         return "The \"Quoted\" One";
+    if (index == 1)
+        return "[UP] 老番茄";
+    if (index == 5)
+        return "山河:[频道]}6";
+    if (index == 52)
+        return "[官方]频道53";
+    if (index == 58)
+        return "云游]}频道59\\";
     if (index % 3 == 0)
         return std::string(latin[index / 3 % latin.size()]) + " Studio " + number;
     return std::string(chinese[index % chinese.size()]) + "频道" + number;
@@ -68,6 +78,8 @@ SampleData SampleData::standard()
     for (std::size_t i = 0; i < accountCount; ++i)
         data.accounts.push_back({accountId(i), accountName(i), accountSign(i)});
 
+    // The service's ids are integers; a negative one is shown and sent as its decimal text.
+    data.accounts.push_back({negativeAccountId, "负数编号[-5]", accountSign(0)});
     const auto& all = data.accounts;
     data.groups = {
         {0, "默认分组", accountIds(all, 0, 12)},
@@ -76,6 +88,8 @@ SampleData SampleData::standard()
         {102, "学习区", accountIds(all, 10, 100)},          // its last page holds exactly 50
         {103, "空分组", {}},
         {beyondDoublePrecision, "Music & Art", accountIds(all, 115, 5)},
+        {104, "[UP] fans", {negativeAccountId, all[1].mid}},
+        {105, "[官方]:[认证]}", accountIds(all, 50, 3)},
     };
     return data;
 }

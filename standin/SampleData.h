@@ -26,8 +26,9 @@ struct SampleData {
     std::vector<SampleGroup> groups;  // in the order the group list gives them
     std::vector<SampleAccount> accounts;
 
-    // A few groups and about 120 accounts, Chinese names included, ids beyond 2^53, a group of
-    // more than 100 accounts, one of exactly 100 and an empty one.
+    // A few groups and about 120 accounts, Chinese names included, ids beyond 2^53 and a negative
+    // one, a group of more than 100 accounts, one of exactly 100 and an empty one; some group and
+    // account names hold "[", "]", ":[" or "]}".
     static SampleData standard();
 
     // The cookie text a logged-in browser session for this user would hold.

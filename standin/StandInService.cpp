@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
@@ -32,7 +33,9 @@ constexpr const char* listenHost = "127.0.0.1";
 constexpr const char* jsonType = "application/json; charset=utf-8";
 constexpr const char* jsonpType = "application/javascript; charset=utf-8";
 constexpr const char* htmlType = "text/html; charset=utf-8";
-constexpr time_t keepAliveSeconds = 1;
+// Like a real service, it keeps a connection open for the requests that follow on it.
+constexpr time_t keepAliveSeconds = 5;
+constexpr std::size_t keepAliveRequests = 1000;
 constexpr int maxPageSize = 50;
 constexpr int found = 302;
 constexpr std::int64_t firstFollowTime = 1600000000;
@@ -233,6 +236,29 @@ struct FaultState {
     int seen = 0;
 };
 
+// The number of the connection that the serving thread is handling now.
+thread_local std::uint64_t servedConnection = 0;
+
+// httplib's own pool, numbering each accepted connection: a connection is one task, and all its
+// requests are served inside that task on one thread.
+class CountingPool : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override
+    {
+        const std::uint64_t number = ++accepted_;
+        pool_.enqueue([number, fn = std::move(fn)] {
+            servedConnection = number;
+            fn();
+        });
+    }
+
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    std::atomic<std::uint64_t> accepted_{0};
+    httplib::ThreadPool pool_{CPPHTTPLIB_THREAD_POOL_COUNT};
+};
+
 }  // namespace
 
 std::string RecordedRequest::header(const std::string& name) const
@@ -296,6 +322,8 @@ StandInService::Impl::Impl(SampleData sample, const Certificates& certificates, 
     // A client hanging up mid-reply must not end the process: TLS writes can raise SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     server.set_keep_alive_timeout(keepAliveSeconds);
+    server.set_keep_alive_max_count(keepAliveRequests);
+    server.new_task_queue = [] { return new CountingPool; };  // httplib owns and deletes it
     // Headers and body go out in separate writes; without this, Nagle holds the body back ~40 ms.
     server.set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
@@ -348,6 +376,7 @@ void StandInService::Impl::record(const httplib::Request& req)
         if (serverAddedHeaders.count(name) == 0)
             recorded.headers.emplace_back(name, value);
     recorded.body = req.body;
+    recorded.connection = servedConnection;
     const std::lock_guard lock(mutex);
     log.push_back(std::move(recorded));
 }

@@ -3,6 +3,7 @@
 #include "SampleData.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ struct RecordedRequest {
     std::string query;  // the raw text after "?", empty if none
     std::vector<std::pair<std::string, std::string>> headers;  // names as the client wrote them, in order
     std::string body;
+    std::uint64_t connection = 0;  // the number of the connection it came on, counted from 1 as accepted
 
     // The value of the first header of that name, compared without regard to case; empty if none.
     std::string header(const std::string& name) const;

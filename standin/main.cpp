@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <stdexcept>
@@ -12,11 +13,12 @@
 namespace {
 
 constexpr int defaultPort = 8443;
-constexpr const char* usage = "usage: tavo-standin [--port N] [--cert-dir DIR]";
+constexpr const char* usage = "usage: tavo-standin [--port N] [--cert-dir DIR] [--unfollow-delay MS]";
 
 struct Options {
     int port = defaultPort;
     std::string certDir = TAVO_TEST_CERT_DIR;
+    int unfollowDelayMs = 0;  // each unfollow answered this late, to watch a batch go
 };
 
 Options parseOptions(int argc, char** argv)
@@ -31,6 +33,8 @@ Options parseOptions(int argc, char** argv)
             options.port = std::stoi(value);
         else if (name == "--cert-dir")
             options.certDir = value;
+        else if (name == "--unfollow-delay")
+            options.unfollowDelayMs = std::stoi(value);
         else
             throw std::invalid_argument(usage);
     }
@@ -62,8 +66,13 @@ int main(int argc, char** argv)
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
         const SampleData sample = SampleData::standard();
-        const StandInService service(sample, {options.certDir + "/server.pem", options.certDir + "/server.key"},
-                                     options.port);
+        StandInService service(sample, {options.certDir + "/server.pem", options.certDir + "/server.key"},
+                               options.port);
+        if (options.unfollowDelayMs > 0) {
+            Fault slow;
+            slow.delay = std::chrono::milliseconds(options.unfollowDelayMs);
+            service.setFault("/x/relation/modify", slow);
+        }
         printWelcome(service, options, sample);
         int received = 0;
         sigwait(&stopSignals, &received);

@@ -15,6 +15,17 @@ struct BetweenCase {
     std::optional<std::string> expected;  // nullopt: throws
 };
 
+template <typename Cut>
+void expectCuts(const BetweenCase& c, Cut cut)
+{
+    SCOPED_TRACE(c.text + " | " + c.first + " | " + c.second);
+    if (c.expected)
+        EXPECT_EQ(cut(c.text, c.first, c.second), *c.expected);
+    else
+        EXPECT_THROW(cut(c.text, c.first, c.second), ServiceError);
+}
+
+// Texts whose strings hold no marker: the cut of a reply is the plain cut.
 TEST(ExtractBetween, WorkedExamples)
 {
     const BetweenCase cases[] = {
@@ -31,14 +42,36 @@ TEST(ExtractBetween, WorkedExamples)
         // Multi-byte characters are cut whole: markers never match inside a character.
         {"名=张三;号=1", "名=", ";", "张三"},
         {"\"face\":\"https://h/a.jpg\",\"sign\":\"\"", "\"face\":\"", "\",\"", "https://h/a.jpg"},
+        {R"(__jp2({"code":0,"data":[{"tagid":1,"name":"a"}]}))", "[", "]", R"({"tagid":1,"name":"a"})"},
+        {R"({"data":[{"mid":1,"o":{"t":-1}}]})", ":[", "]}", R"({"mid":1,"o":{"t":-1}})"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text + " | " + c.first + " | " + c.second);
-        if (c.expected)
-            EXPECT_EQ(extractBetween(c.text, c.first, c.second), *c.expected);
-        else
-            EXPECT_THROW(extractBetween(c.text, c.first, c.second), ServiceError);
+        expectCuts(c, extractBetween);
+        expectCuts(c, extractReplyBetween);
     }
+}
+
+// A marker inside a string literal is no occurrence; a quote that opens or closes one is.
+TEST(ExtractReplyBetween, MarkersInsideNamesDoNotCount)
+{
+    const std::string face = R"("face":")";
+    const std::string faceEnd = R"(",")";
+    const BetweenCase cases[] = {
+        {R"(__jp2({"code":0,"data":[{"tagid":1,"name":"[UP] fans"},{"tagid":2,"name":"[官方]"}]}))", "[", "]",
+         R"({"tagid":1,"name":"[UP] fans"},{"tagid":2,"name":"[官方]"})"},
+        {R"({"code":0,"data":[{"mid":1,"uname":"a:[b"},{"mid":2,"uname":"c]}d"}]})", ":[", "]}",
+         R"({"mid":1,"uname":"a:[b"},{"mid":2,"uname":"c]}d"})"},
+        {R"({"code":0,"data":[{"mid":1,"uname":"x]"},{"mid":2,"uname":"[y"}]})", "[", "]",
+         R"({"mid":1,"uname":"x]"},{"mid":2,"uname":"[y"})"},
+        {R"({"data":[{"uname":"say \"hi\" [x]"}]})", "[", "]", R"({"uname":"say \"hi\" [x]"})"},
+        {R"({"n":"a\\","data":[1]})", "[", "]", "1"},  // an escaped backslash, then a closing quote
+        {R"({"name":"a\",\"face\":\"evil","face":"https://h/a.jpg","sign":""})", face, faceEnd, "https://h/a.jpg"},
+        {R"({"face":"https://h/a.jpg?x=\",","sign":""})", face, faceEnd, R"(https://h/a.jpg?x=\",)"},
+        {R"({"name":"[x]"})", "[", "]", std::nullopt},
+        {R"({"name":"[x)", "[", "]", std::nullopt},  // an unclosed string runs to the end
+    };
+    for (const auto& c : cases)
+        expectCuts(c, extractReplyBetween);
 }
 
 TEST(CookieCuts, UserIdAndToken)
@@ -79,9 +112,64 @@ TEST(ParseRecordArray, AcceptsExactlyOneArray)
     const std::size_t depth = 1000000;
     EXPECT_EQ(parseRecordArray(std::string(depth, '[') + std::string(depth, ']')).size(), 1u);
 
-    for (const std::string bad : {"1,", "1],[2", "{\"a\":1", "\"open", "nul", "bare", "{\"a\":1}}"}) {
+    const std::string bads[] = {"1,", "1],[2", "{\"a\":1", "\"open", "nul", "bare", "{\"a\":1}}",
+                                std::string("1]\0,[2", 6), std::string("\"a\0\"", 4)};
+    for (const std::string& bad : bads) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parseRecordArray(bad), ServiceError);
+    }
+}
+
+// A \u escape of a surrogate that is not half of a pair reads as U+FFFD; the rest stays as it is.
+TEST(ParseRecordArray, LoneSurrogateEscapesBecomeReplacementCharacters)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"("a\uD800b")", "a" + fffd + "b"},
+        {R"("\udc00")", fffd},
+        {R"("\uD83C\uDFAE")", "🎮"},
+        {R"("\uD83C")", fffd},
+        {R"("\uD800\uD800\uDC00")", fffd + "\xF0\x90\x80\x80"},
+        {R"("\uD800\u0041")", fffd + "A"},
+        {R"("\\uD800")", "\\uD800"},
+        {R"("\"\uDFFF\\")", "\"" + fffd + "\\"},
+    };
+    for (const auto& [json, expected] : cases) {
+        SCOPED_TRACE(json);
+        const auto records = parseRecordArray(R"({"uname":)" + json + "}");
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(recordText(records[0], "uname"), expected);
+    }
+}
+
+TEST(ParseRecordArray, BoundRefusesMoreRecordsOrValuesThanThatManyRecordsHold)
+{
+    struct Case {
+        std::string cut;
+        std::size_t maxRecords;
+        std::optional<std::size_t> records;  // nullopt: throws
+    };
+    std::string wideRecord = R"({"mid":1,"list":[0)";
+    for (int i = 0; i < 1000; ++i)
+        wideRecord += ",0";
+    wideRecord += "]}";
+    const Case cases[] = {
+        {"", 0, 0u},
+        {"1,2,3", 3, 3u},
+        {"1,2,3,4", 3, std::nullopt},
+        {R"({"a":[1,2,3]},[4,5],{"b":{"c":6}})", 3, 3u},
+        {R"({"a":[1,2,3]},[4,5],{"b":{"c":6}},7)", 3, std::nullopt},
+        {wideRecord, 1, std::nullopt},
+        {wideRecord + "," + wideRecord + ",1,2,3,4,5,6,7,8,9,10", 20, 12u},
+        {wideRecord, unboundedRecords, 1u},
+        {"1,2,3,4", unboundedRecords, 4u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut.substr(0, 60) + " / " + std::to_string(c.maxRecords));
+        if (c.records)
+            EXPECT_EQ(parseRecordArray(c.cut, c.maxRecords).size(), *c.records);
+        else
+            EXPECT_THROW(parseRecordArray(c.cut, c.maxRecords), ServiceError);
     }
 }
 
@@ -107,10 +195,10 @@ TEST(UpRowFromRecord, KeepsIdsExactAndRejectsOtherTypes)
     EXPECT_EQ(UpRow::fromRecord(rows[0]).mid, "9007199254740993");
     EXPECT_EQ(UpRow::fromRecord(rows[0]).uname, "老番茄");
     EXPECT_EQ(UpRow::fromRecord(rows[1]).mid, "9223372036854775807");
+    EXPECT_EQ(UpRow::fromRecord(parseRecordArray(R"({"mid":-5,"uname":"a"})").at(0)).mid, "-5");
 
     for (const std::string bad : {R"({"uname":"a"})", R"({"mid":1})", R"({"mid":"1","uname":"a"})",
-                                  R"({"mid":1.0,"uname":"a"})", R"({"mid":1,"uname":2})", R"({"mid":-1,"uname":"a"})",
-                                  "null"}) {
+                                  R"({"mid":1.0,"uname":"a"})", R"({"mid":1,"uname":2})", "null"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(UpRow::fromRecord(parseRecordArray(bad).at(0)), ServiceError);
     }
@@ -121,6 +209,10 @@ TEST(TextDecoding, CharsetsAndBadBytes)
     EXPECT_EQ(charsetOf("application/json; charset=GBK"), "GBK");
     EXPECT_EQ(charsetOf("text/html;Charset=\"utf-8\"; q=1"), "utf-8");
     EXPECT_EQ(charsetOf("application/json"), "");
+    EXPECT_EQ(charsetOf("text/plain; charset=\"gbk\""), "gbk");
+    EXPECT_EQ(charsetOf("TEXT/PLAIN; CHARSET=GBK"), "GBK");
+    EXPECT_EQ(charsetOf("text/plain;foo=xcharset=gbk"), "");
+    EXPECT_EQ(charsetOf("text/plain; x-charset=gbk; charset=big5"), "big5");
 
     EXPECT_EQ(decodeToUtf8("\xD3\xCE\xCF\xB7", "GBK"), "游戏");
     EXPECT_EQ(decodeToUtf8("caf\xE9", "ISO-8859-1"), "café");

@@ -1,17 +1,22 @@
 // ServiceClient against the stand-in service over real HTTPS: what goes out on the wire, what comes
 // back, and which failures throw.
+#include "ConnectionScope.h"
 #include "Cutting.h"
 #include "Record.h"
 #include "ServiceClient.h"
 #include "ServiceError.h"
+#include "RawHeadRecorder.h"
 #include "UpRow.h"
 #include "support/TestService.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <functional>
 #include <optional>
 #include <string>
@@ -83,6 +88,29 @@ std::vector<std::vector<std::int64_t>> groupMembers(const SampleData& data)
         members.push_back(group.members);
     return members;
 }
+
+// The test's Latin-1 locale (made by the build) as the process's character classes while it
+// lives, as the application sets its locale. Set up before any other thread runs and gone after.
+class LatinLocale {
+public:
+    LatinLocale()
+    {
+        setenv("LOCPATH", TAVO_TEST_LOCALE_DIR, 1);
+        active_ = std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1") != nullptr;
+    }
+    ~LatinLocale()
+    {
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
+    }
+    LatinLocale(const LatinLocale&) = delete;
+    LatinLocale& operator=(const LatinLocale&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
 
 Fault scripted(int status, std::optional<std::string> body, std::optional<std::string> contentType = std::nullopt)
 {
@@ -251,7 +279,7 @@ TEST_F(ServiceClientTest, AvatarIsFetchedFromTheCutAddressWithNoHeadersOfOurs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         tavo.service.setAvatarFormat(c.format);
-        const std::string address = extractBetween(client.fetchMyInfo(cookie, userId), faceFirst, faceSecond);
+        const std::string address = extractReplyBetween(client.fetchMyInfo(cookie, userId), faceFirst, faceSecond);
         EXPECT_EQ(address, tavo.service.baseUrl() + "/face/42." + c.format);
 
         tavo.service.clearRequests();
@@ -283,6 +311,14 @@ TEST_F(ServiceClientTest, ImageFetchFollowsARedirectWhileApiRequestsDoNot)
     const std::string text = client.fetchTags(cookie, userId);
     EXPECT_NE(text.find("302 Found"), std::string::npos) << text;
     EXPECT_EQ(onlyRequest().path, "/x/relation/tags");
+
+    // A redirect to an address with a login is not followed: libcurl would send it.
+    Fault withLogin;
+    withLogin.redirectTo = "https://user:secret@127.0.0.1:" + std::to_string(tavo.service.port()) + "/face/42.webp";
+    tavo.service.setFault("/face/login.png", withLogin);
+    tavo.service.clearRequests();
+    EXPECT_THROW(client.fetchImage(tavo.service.baseUrl() + "/face/login.png"), ServiceError);
+    EXPECT_EQ(onlyRequest().path, "/face/login.png");
 }
 
 TEST_F(ServiceClientTest, ErrorStatusGivesItsBodyBackAsText)
@@ -332,6 +368,14 @@ TEST_F(ServiceClientTest, BodiesAreDecodedByContentCodingAndCharset)
          [&] { return client.fetchTags(cookie, userId); }, "中文"},
         {"undecodable bytes", "/x/relation/tags", scripted(0, "a\xFF" "b", "text/plain; charset=utf-8"),
          [&] { return client.fetchTags(cookie, userId); }, "a\xEF\xBF\xBD" "b"},
+        {"quoted charset", "/x/relation/tags", scripted(0, "\xD6\xD0\xCE\xC4", "text/plain; charset=\"gbk\""),
+         [&] { return client.fetchTags(cookie, userId); }, "中文"},
+        {"upper-case parameter name", "/x/relation/tags", scripted(0, "\xD6\xD0\xCE\xC4", "text/plain; CHARSET=GBK"),
+         [&] { return client.fetchTags(cookie, userId); }, "中文"},
+        {"charset= inside another parameter", "/x/relation/tags",
+         scripted(0, "\xD6\xD0\xCE\xC4", "text/plain;foo=xcharset=gbk"),
+         [&] { return client.fetchTags(cookie, userId); },
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     ASSERT_NE(plainInfo.find("保密"), std::string::npos);
     for (const auto& c : cases) {
@@ -345,7 +389,7 @@ TEST_F(ServiceClientTest, BodiesAreDecodedByContentCodingAndCharset)
 TEST_F(ServiceClientTest, GroupListAndPagesCutIntoTheSampleRecords)
 {
     const SampleData sample = tavo.service.data();
-    const auto groups = parseRecordArray(extractBetween(client.fetchTags(cookie, userId), "[", "]"));
+    const auto groups = parseRecordArray(extractReplyBetween(client.fetchTags(cookie, userId), "[", "]"));
     ASSERT_EQ(groups.size(), sample.groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const SampleGroup& group = sample.groups[g];
@@ -357,7 +401,7 @@ TEST_F(ServiceClientTest, GroupListAndPagesCutIntoTheSampleRecords)
         std::vector<std::string> mids, names;
         for (int page = 1;; ++page) {
             const std::string text = client.fetchTagPage(cookie, userId, group.tagid, page);
-            const auto cut = page == 1 ? extractBetween(text, ":[", "]}") : extractBetween(text, "[", "]");
+            const auto cut = page == 1 ? extractReplyBetween(text, ":[", "]}") : extractReplyBetween(text, "[", "]");
             const auto records = parseRecordArray(cut);
             ASSERT_LE(records.size(), pageSize);
             for (const auto& record : records) {
@@ -383,10 +427,10 @@ TEST_F(ServiceClientTest, GroupListAndPagesCutIntoTheSampleRecords)
 TEST_F(ServiceClientTest, RefusalsOfTheServiceHoldNoRecords)
 {
     const std::string noSession = "DedeUserID=42; tavo_jct=" + cookieCsrf(cookie);
-    EXPECT_THROW(extractBetween(client.fetchTags(noSession, userId), "[", "]"), ServiceError);
-    EXPECT_THROW(extractBetween(client.fetchMyInfo(noSession, userId), faceFirst, faceSecond), ServiceError);
-    EXPECT_THROW(extractBetween(client.fetchTagPage(noSession, userId, 0, 1), ":[", "]}"), ServiceError);
-    EXPECT_THROW(extractBetween(client.fetchTagPage(cookie, userId, 12345, 1), ":[", "]}"), ServiceError);
+    EXPECT_THROW(extractReplyBetween(client.fetchTags(noSession, userId), "[", "]"), ServiceError);
+    EXPECT_THROW(extractReplyBetween(client.fetchMyInfo(noSession, userId), faceFirst, faceSecond), ServiceError);
+    EXPECT_THROW(extractReplyBetween(client.fetchTagPage(noSession, userId, 0, 1), ":[", "]}"), ServiceError);
+    EXPECT_THROW(extractReplyBetween(client.fetchTagPage(cookie, userId, 12345, 1), ":[", "]}"), ServiceError);
 }
 
 TEST_F(ServiceClientTest, TransportFailuresThrow)
@@ -428,11 +472,15 @@ TEST_F(ServiceClientTest, TransportFailuresThrow)
     }
 }
 
-TEST_F(ServiceClientTest, ImageAddressMustBeAbsoluteHttpOrHttps)
+TEST_F(ServiceClientTest, ImageAddressMustBeAbsoluteHttpOrHttpsWithoutLogin)
 {
     const std::string port = std::to_string(tavo.service.port());
     const std::string addresses[] = {"ftp://127.0.0.1:" + port + "/face/1.png", "/face/1.png", "face.png", "",
-                                     "file:///face/1.png", "//127.0.0.1:" + port + "/face/1.png"};
+                                     "file:///face/1.png", "//127.0.0.1:" + port + "/face/1.png",
+                                     "https://user:pass@127.0.0.1:" + port + "/face/42.png",
+                                     "https://user@127.0.0.1:" + port + "/face/42.png",
+                                     "https://:pass@127.0.0.1:" + port + "/face/42.png",
+                                     "http://user:pass@127.0.0.1:" + port + "/face/42.png"};
     for (const std::string& address : addresses) {
         SCOPED_TRACE(address);
         EXPECT_THROW(client.fetchImage(address), ServiceError);
@@ -440,10 +488,11 @@ TEST_F(ServiceClientTest, ImageAddressMustBeAbsoluteHttpOrHttps)
     EXPECT_TRUE(tavo.service.requests().empty());
 }
 
-TEST_F(ServiceClientTest, LineBreakOrNulInCookieOrUserIdSendsNothing)
+TEST_F(ServiceClientTest, ControlCharacterInCookieOrUserIdSendsNothing)
 {
     const std::string csrf = cookieCsrf(cookie);
-    const std::string badTexts[] = {"\r\nx-injected: 1", "\n", "\r", std::string("\0", 1)};
+    const std::string badTexts[] = {"\r\nx-injected: 1", "\n", "\r", std::string("\0", 1),
+                                    "\t", "\x01", "\x1F", "\x7F"};
     for (const std::string& bad : badTexts) {
         SCOPED_TRACE(testing::PrintToString(bad));
         EXPECT_THROW(client.fetchTags(cookie + bad, userId), ServiceError);
@@ -455,6 +504,138 @@ TEST_F(ServiceClientTest, LineBreakOrNulInCookieOrUserIdSendsNothing)
         EXPECT_THROW(client.postModify(cookie + bad, followedMid, csrf), ServiceError);
     }
     EXPECT_TRUE(tavo.service.requests().empty());
+}
+
+// The connections the requests came on, as letters: the same letter for the same connection.
+std::string connectionPattern(const std::vector<RecordedRequest>& requests)
+{
+    std::vector<std::uint64_t> seen;
+    std::string pattern;
+    for (const RecordedRequest& request : requests) {
+        auto it = std::find(seen.begin(), seen.end(), request.connection);
+        if (it == seen.end())
+            it = seen.insert(seen.end(), request.connection);
+        pattern += static_cast<char>('a' + (it - seen.begin()));
+    }
+    return pattern;
+}
+
+// Within a scope the exchanges share one connection while the service keeps it open, whatever the
+// path or method; one the service closed, or one given up on, is replaced; outside a scope, and in
+// the next one, every exchange starts afresh.
+TEST_F(ServiceClientTest, ExchangesOfOneScopeShareAConnectionAndNothingOutlivesIt)
+{
+    const std::string csrf = cookieCsrf(cookie);
+    const std::string face = tavo.service.baseUrl() + "/face/42.png";
+    ServiceClient impatient(tavo.settings(testsupport::shortTimeout));
+    Fault slow;
+    slow.delay = std::chrono::seconds(20);
+    slow.times = 1;
+    Fault cutShort;
+    cutShort.dropMidBody = true;
+    cutShort.times = 1;
+    const struct {
+        std::string label;
+        std::string faultPath;
+        std::optional<Fault> fault;
+        std::function<void()> run;
+        std::string pattern;
+    } cases[] = {
+        {"every exchange in a scope, a second scope, none", "", std::nullopt,
+         [&] {
+             {
+                 const ConnectionScope scope(client);
+                 client.fetchTags(cookie, userId);
+                 client.fetchMyInfo(cookie, userId);
+                 client.fetchImage(face);
+                 client.postModify(cookie, followedMid, csrf);
+                 client.fetchTagPage(cookie, userId, bigGroup, 1);
+             }
+             {
+                 const ConnectionScope scope(client);
+                 client.fetchTags(cookie, userId);
+             }
+             client.fetchTags(cookie, userId);
+             client.fetchTags(cookie, userId);
+         },
+         "aaaaabcd"},
+        {"a reply cut short closes the connection", "/x/space/myinfo", cutShort,
+         [&] {
+             const ConnectionScope scope(client);
+             client.fetchTags(cookie, userId);
+             EXPECT_THROW(client.fetchMyInfo(cookie, userId), ServiceError);
+             client.fetchTags(cookie, userId);
+         },
+         "aab"},
+        {"a timed-out exchange gives its connection up", "/x/relation/tags", slow,
+         [&] {
+             const ConnectionScope scope(impatient);
+             EXPECT_THROW(impatient.fetchTags(cookie, userId), ServiceError);
+             impatient.fetchTags(cookie, userId);
+         },
+         "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        tavo.service.clearFaults();
+        tavo.service.clearRequests();
+        if (c.fault)
+            tavo.service.setFault(c.faultPath, *c.fault);
+        EXPECT_NO_THROW(c.run());
+        EXPECT_EQ(connectionPattern(tavo.service.requests()), c.pattern);
+    }
+}
+
+// libcurl drops a header written with nothing after its colon; the service must still get one.
+// The stand-in's HTTP library drops such a line too, so the raw request heads are read.
+TEST(ServiceClientWire, AnEmptyCookieGoesOutAsACookieHeaderWithAnEmptyValue)
+{
+    const RawHeadRecorder recorder(testsupport::trustedCertificates());
+    const ServiceClient client(testsupport::settingsFor(recorder.baseUrl()));
+    client.fetchTags("", userId);
+    client.fetchMyInfo("", userId);
+    client.fetchTagPage("", userId, 0, 1);
+    EXPECT_THROW(client.postModify("", followedMid, "x"), ServiceError);  // the empty reply is no JSON
+
+    const std::vector<std::string> heads = recorder.heads();
+    ASSERT_EQ(heads.size(), 4u);
+    for (const std::string& head : heads) {
+        SCOPED_TRACE(head.substr(0, head.find('\r')));
+        std::vector<std::string> cookieLines;
+        for (std::size_t start = 0; start < head.size();) {
+            const auto end = std::min(head.find("\r\n", start), head.size());
+            const std::string line = head.substr(start, end - start);
+            if (lowered(line.substr(0, line.find(':'))) == "cookie")
+                cookieLines.push_back(line);
+            start = end + 2;
+        }
+        ASSERT_EQ(cookieLines.size(), 1u);
+        EXPECT_EQ(cookieLines[0].find_first_not_of(" ", cookieLines[0].find(':') + 1), std::string::npos)
+            << cookieLines[0];
+    }
+}
+
+// Under a Latin-1 locale isalnum takes most bytes above 0x7F for letters; the form must not. The
+// locale is set before the stand-in's threads start.
+TEST(ServiceClientLocale, FormEncodingDoesNotDependOnTheLocale)
+{
+    const LatinLocale latin;
+    ASSERT_TRUE(latin.active()) << "the test locale in " << TAVO_TEST_LOCALE_DIR << " is missing";
+    ASSERT_TRUE(std::isalnum(0xE9));
+    const TestService tavo;
+    const ServiceClient client(tavo.settings());
+
+    std::string bytes, encoded;
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        static const char hex[] = "0123456789ABCDEF";
+        bytes += static_cast<char>(c);
+        encoded += std::string("%") + hex[c >> 4] + hex[c & 0x0F];
+    }
+    EXPECT_THROW(client.postModify(tavo.cookie(), followedMid, "aZ09-._~ +&=" + bytes), ServiceError);  // not the token
+    const auto requests = tavo.service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("&csrf=aZ09-._~%20%2B%26%3D" + encoded + "&extend_content="), std::string::npos)
+        << requests[0].body;
 }
 
 TEST(ServiceClientConnection, RefusedConnectionThrows)

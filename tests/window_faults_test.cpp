@@ -356,7 +356,8 @@ protected:
         boxes->boxes.clear();
     }
 
-    QString failureNotice() const
+    // An unfollow's notice goes on to say that the first of the two ticked rows failed, and why.
+    QString failureNotice(const QStringList& idsBefore, const QStringList& namesBefore) const
     {
         switch (exchange()) {
         case Exchange::GroupList:
@@ -364,9 +365,26 @@ protected:
         case Exchange::Avatar: return tagsFailed;
         case Exchange::FirstPage:
         case Exchange::LaterPage: return loadFailed;
-        case Exchange::Unfollow: return unfollowFailed;
+        case Exchange::Unfollow:
+            return QStringList{unfollowFailed, QStringLiteral("已取关 0 个，未发送 1 个。"),
+                               QStringLiteral("取关失败：%1（UID %2）").arg(namesBefore.value(0), idsBefore.value(0)),
+                               QStringLiteral("原因：") + unfollowReason(GetParam().trouble)}
+                .join('\n');
         }
         return {};
+    }
+
+    static QString unfollowReason(Trouble trouble)
+    {
+        switch (trouble) {
+        case Trouble::Refused: return QStringLiteral("无法连接到服务器");
+        case Trouble::UnknownAuthority: return QStringLiteral("服务器证书来自未知的证书颁发机构");
+        case Trouble::TimeOut: return QStringLiteral("请求超时，服务没有及时回复");
+        case Trouble::DroppedMidBody: return QStringLiteral("连接中断，回复不完整");
+        case Trouble::Oversized: return QStringLiteral("服务的回复过大");
+        case Trouble::HtmlErrorStatus: return QStringLiteral("服务回复了错误状态 500");
+        default: return QStringLiteral("服务的回复无法识别");
+        }
     }
 
     bool avatarShown() const { return !window->label_5->pixmap(Qt::ReturnByValue).isNull(); }
@@ -439,13 +457,14 @@ TEST_P(WindowFaults, ShowsTheNoticeKeepsTheStateAndRecovers)
 {
     arrange();
     const QStringList idsBefore = shownIds();
+    const QStringList namesBefore = shownNames();
     inject(GetParam().trouble);
 
     act();
 
     switch (GetParam().outcome) {
     case Outcome::FailureNotice:
-        EXPECT_EQ(boxes->notices(), QStringList{failureNotice()});
+        EXPECT_EQ(boxes->notices(), QStringList{failureNotice(idsBefore, namesBefore)});
         expectFailureState(idsBefore);
         break;
     case Outcome::Works:

@@ -69,6 +69,14 @@ protected:
     void press(Press which) { click(which == Press::Next ? window->pushButton_6 : window->pushButton_7); }
     using LoggedInWindow::press;
 
+    QStringList namesOf(const QStringList& ids) const
+    {
+        QStringList names;
+        for (const QString& id : ids)
+            names << nameOf(id);
+        return names;
+    }
+
     // The one request since the last clearRequests() must be that page of the group.
     void expectOnePageRequest(std::int64_t tagid, int page) const
     {
@@ -115,10 +123,7 @@ protected:
 
         const QStringList ids = pageIds(tagid, 1);
         EXPECT_EQ(shownIds(), ids);
-        QStringList names;
-        for (const QString& id : ids)
-            names << nameOf(id);
-        EXPECT_EQ(shownNames(), names);
+        EXPECT_EQ(shownNames(), namesOf(ids));
         for (int row = 0; row < table.rowCount(); ++row) {
             ASSERT_NE(table.item(row, 0), nullptr) << row;
             EXPECT_TRUE(table.item(row, 0)->text().isEmpty()) << row;
@@ -147,7 +152,8 @@ TEST_P(WindowOpenGroup, ShowsTheFirstPageWithAnUntickedBoxPerRowAndEnablesTheBut
     for (QPushButton* button : fiveButtons(*window))
         ASSERT_FALSE(button->isEnabled()) << button->objectName().toStdString();
 
-    for (const auto& [name, tagid] : {std::pair{games, gamesId}, std::pair{music, musicId}}) {
+    const std::pair<std::string, std::int64_t> groups[] = {{games, gamesId}, {upFans, upFansId}, {music, musicId}};
+    for (const auto& [name, tagid] : groups) {
         SCOPED_TRACE(name);
         forget();
         openBy(GetParam(), name);
@@ -341,6 +347,7 @@ TEST_P(WindowPageWalk, PagesForwardAndBackAndDropsTheTicksOnEveryLoad)
         EXPECT_EQ(window->session().page, step.page);
         EXPECT_EQ(window->session().tagid, walk.tagid);
         EXPECT_EQ(shownIds(), pageIds(walk.tagid, step.page));
+        EXPECT_EQ(shownNames(), namesOf(shownIds()));
     }
 }
 
@@ -502,8 +509,8 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         FailedOpening{"MidFraction", study, bodyFault(R"({"code":0,"data":[{"mid":10001.5,"uname":"a"}]})"), studyId,
                       true},
-        FailedOpening{"MidNegative", study, bodyFault(R"({"code":0,"data":[{"mid":-10001,"uname":"a"}]})"), studyId,
-                      true}),
+        FailedOpening{"MidBeyond64Bits", study,
+                      bodyFault(R"({"code":0,"data":[{"mid":9223372036854775808,"uname":"a"}]})"), studyId, true}),
     [](const ::testing::TestParamInfo<FailedOpening>& info) { return std::string(info.param.name); });
 
 struct FailedPaging {

@@ -122,13 +122,19 @@ TEST_F(WindowGetTags, ConfirmListsTheGroupsInResponseOrderShowsTheAvatarAndKeeps
     EXPECT_EQ(window->lineEdit->text().toStdString(), tavo->cookie());
 }
 
-TEST_F(WindowGetTags, ASecondPressRebuildsTheTreeAndFetchesTheAvatarAgain)
+// Each press has one connection for its group list, account information and avatar (all on the
+// stand-in's host), and the next press a fresh one.
+TEST_F(WindowGetTags, ASecondPressRebuildsTheTreeAndFetchesTheAvatarAgainOnAConnectionOfItsOwn)
 {
     press(tavo->cookie());
     press(tavo->cookie());
     EXPECT_TRUE(boxes->boxes.empty());
     EXPECT_EQ(treeNames(), sampleGroupNames());
-    EXPECT_EQ(requestedPaths().size(), 6u);
+    const std::vector<RecordedRequest> requests = tavo->service.requests();
+    ASSERT_EQ(requests.size(), 6u);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].connection, requests[i < 3 ? 0 : 3].connection) << i;
+    EXPECT_NE(requests[0].connection, requests[3].connection);
 }
 
 TEST_F(WindowGetTags, AvatarIsDecodedWhateverItsFormat)

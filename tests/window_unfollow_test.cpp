@@ -3,12 +3,16 @@
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -73,13 +77,6 @@ QStringList at(const QStringList& texts, const std::vector<int>& rows)
     return picked;
 }
 
-Fault onThirdOnly(Fault fault)
-{
-    fault.skip = 2;
-    fault.times = 1;
-    return fault;
-}
-
 Fault once(Fault fault)
 {
     fault.times = 1;
@@ -109,6 +106,8 @@ Fault body(const std::string& text)
 
 class WindowUnfollow : public LoggedInWindow {
 protected:
+    using LoggedInWindow::LoggedInWindow;
+
     // The "fid" of every unfollow request, in the order sent; each also names the account in
     // "entity_id" and repeats the token `csrf`.
     QStringList sentIds(const std::string& csrf) const
@@ -213,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         Unfollowing{"RowsOfPageTwoReloadPageOne", games, 2, {48, 1}, std::nullopt, gamesId},
         // the group id is 2^53 + 1 and its last account 2^63 - 1
         Unfollowing{"WholeGroupLeavesItEmpty", music, 1, {}, std::nullopt, musicId},
-        Unfollowing{"AnotherGroupSelectedIsTheOneReloaded", games, 1, {2, 4}, defaultGroup, defaultId}),
+        Unfollowing{"AnotherGroupSelectedIsTheOneReloaded", games, 1, {2, 4}, defaultGroup, defaultId},
+        // row 0 holds the id -5, sent as its decimal text
+        Unfollowing{"NegativeId", upFans, 1, {0}, std::nullopt, upFansId}),
     [](const ::testing::TestParamInfo<Unfollowing>& info) { return std::string(info.param.name); });
 
 // ---- Endings that send nothing -----------------------------------------------------------------
@@ -286,74 +287,250 @@ INSTANTIATE_TEST_SUITE_P(
         NothingSent{"EmptyCookieStored", games, {0, 5}, std::string(), std::nullopt, failed}),
     [](const ::testing::TestParamInfo<NothingSent>& info) { return std::string(info.param.name); });
 
-// ---- A request that fails ----------------------------------------------------------------------
+// ---- How a batch ends ---------------------------------------------------------------------------
 
-struct FailedRequest {
+const QString stopped = QStringLiteral("已停止批量取关");
+const QString stopping = QStringLiteral("正在停止，等待当前请求完成…");
+constexpr std::chrono::milliseconds batchTimeout{2000};
+// Holds a request open while the progress dialog shows it, so that a move made then is made
+// while that request is in flight.
+constexpr std::chrono::milliseconds heldOpen{800};
+constexpr std::chrono::milliseconds hung{4000};  // past batchTimeout
+
+Fault onlyAt(int index, Fault fault)
+{
+    fault.skip = index;
+    fault.times = 1;
+    return fault;
+}
+
+Fault delayed(std::chrono::milliseconds delay)
+{
+    Fault fault;
+    fault.delay = delay;
+    return fault;
+}
+
+ProgressMove moveAt(ProgressMove::Kind kind, int index)
+{
+    return {kind, index};
+}
+
+struct BatchEnding {
     const char* name;
-    bool stale;                  // logged in with a token the service refuses
-    std::optional<Fault> fault;  // on the unfollow path
-    int sent;                    // requests that went out; the last of them failed
+    bool stale;                         // logged in with a token the service refuses
+    std::optional<Fault> fault;         // on the unfollow path
+    std::optional<ProgressMove> move;   // made on the progress dialog, or on the window behind it
+    int sent;                           // unfollow requests that reached the service
+    int done;                           // accounts unfollowed, the first `done` rows
+    std::optional<QString> reason;      // a failure: the notice names the next account and this
+    bool quits = false;                 // the program quits mid-batch: nothing is shown or reloaded
 };
 
-void PrintTo(const FailedRequest& c, std::ostream* out)
+void PrintTo(const BatchEnding& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class WindowUnfollowFails : public WindowUnfollow, public ::testing::WithParamInterface<FailedRequest> {
+using Move = ProgressMove::Kind;
+
+class WindowBatch : public WindowUnfollow, public ::testing::WithParamInterface<BatchEnding> {
+protected:
+    WindowBatch() : WindowUnfollow([](ServiceSettings& settings) { settings.totalTimeout = batchTimeout; }) {}
+
+    // The name cells, the ticks and the enabled boxes: done rows are struck through, unticked and
+    // disabled.
+    void expectDoneRows(const QStringList& names, int done) const
+    {
+        EXPECT_EQ(shownNames(), names);
+        for (int row = 0; row < names.size(); ++row) {
+            SCOPED_TRACE(row);
+            const bool isDone = row < done;
+            EXPECT_EQ(window->tableWidget->item(row, 1)->font().strikeOut(), isDone);
+            EXPECT_EQ(box(row)->isChecked(), !isDone);
+            EXPECT_EQ(box(row)->isEnabled(), !isDone);
+        }
+    }
 };
 
-// All five accounts of a group are ticked. The ids before the failing one are gone, those after it
-// were never sent, and neither success nor a reload follows.
-TEST_P(WindowUnfollowFails, StopsAtTheFailingIdAndKeepsTheTicks)
+// All five accounts of a group are ticked. Whatever ends the batch, the accounts before the end
+// are unfollowed and shown as done, those after it were never sent and keep their ticks, and one
+// notice tells what happened, with the accounts unfollowed as its details.
+TEST_P(WindowBatch, EndsWithAnHonestOutcome)
 {
-    const FailedRequest& c = GetParam();
+    const BatchEnding& c = GetParam();
     const std::string cookie = c.stale ? staleCookie(tavo->service.data()) : tavo->cookie();
     logIn(cookie);
     openAtPage(music, 1);
+    const std::uint64_t pageConnection = tavo->service.requests().back().connection;
     click(window->pushButton_4);
     const QStringList ids = shownIds();
+    const QStringList names = shownNames();
     ASSERT_EQ(ids.size(), 5);
     if (c.fault)
         tavo->service.setFault(modifyPath, *c.fault);
-    const SessionState session = window->session();
+    boxes->move = c.move;
     forget();
     boxes->answers.push_back(QMessageBox::Yes);
 
     click(window->pushButton);
 
-    expectQuestionThen({failed});
+    if (c.quits) {
+        // Back to a program that is not quitting, for the tests that follow.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
+    // What the service received: the first `sent` accounts, then the reload if all were done.
+    const bool allDone = c.done == ids.size() && !c.quits;
+    EXPECT_EQ(sentIds(c.stale ? staleToken : tavo->service.data().csrfToken), ids.mid(0, c.sent));
     const std::vector<RecordedRequest> sent = tavo->service.requests();
-    EXPECT_EQ(sent.size(), static_cast<std::size_t>(c.sent)) << "no reload may follow";
-    EXPECT_EQ(requestsTo(modifyPath).size(), sent.size());
-    const QStringList sentFids = sentIds(c.stale ? staleToken : tavo->service.data().csrfToken);
-    EXPECT_EQ(sentFids, ids.mid(0, c.sent));
+    ASSERT_EQ(sent.size(), static_cast<std::size_t>(c.sent + (allDone ? 1 : 0)));
+    if (allDone) {
+        EXPECT_EQ(sent.back().query, pageQuery(musicId, 1));
+    }
     const SampleData after = tavo->service.data();
     for (int i = 0; i < ids.size(); ++i) {
-        if (i < c.sent - 1) {
-            EXPECT_FALSE(listed(after, musicId, ids[i])) << "sent before the failure: " << ids[i].toStdString();
+        if (i < c.done) {
+            EXPECT_FALSE(listed(after, musicId, ids[i])) << "unfollowed: " << i;
         }
         if (i >= c.sent) {
-            EXPECT_TRUE(listed(after, musicId, ids[i])) << "never sent: " << ids[i].toStdString();
+            EXPECT_TRUE(listed(after, musicId, ids[i])) << "never sent: " << i;
         }
     }
-    EXPECT_EQ(shownIds(), ids);
-    EXPECT_EQ(tickedRows(), allRows());
-    EXPECT_EQ(window->session().tagid, session.tagid);
-    EXPECT_EQ(window->session().page, session.page);
+    // One connection for the whole action, not the one of the action before.
+    for (const RecordedRequest& request : sent) {
+        EXPECT_EQ(request.connection, sent.front().connection);
+        EXPECT_NE(request.connection, pageConnection);
+    }
+
+    // What the progress dialog showed.
+    ASSERT_EQ(boxes->progresses.size(), 1u);
+    const ShownProgress& progress = boxes->progresses.front();
+    EXPECT_EQ(progress.parent, window.get());
+    QStringList counts;
+    QStringList accounts;
+    for (int i = 0; i < c.sent; ++i) {
+        counts << QStringLiteral("%1/5").arg(i);
+        accounts << QStringLiteral("正在取消关注：") + names[i];
+    }
+    EXPECT_EQ(progress.counts, counts);
+    EXPECT_EQ(progress.accounts, accounts);
+    if (c.move && (c.move->kind == Move::PressStop || c.move->kind == Move::PressEscape
+                   || c.move->kind == Move::CloseDialog)) {
+        EXPECT_EQ(progress.afterMove, stopping);
+        EXPECT_TRUE(progress.dialogShownAfterMove) << "the dialog waits for the request in flight";
+    }
+    if (c.move && c.move->kind == Move::CloseWindow) {
+        EXPECT_TRUE(progress.windowShownAfterMove) << "the window closed while the batch ran";
+        EXPECT_TRUE(window->isVisible());
+    }
+
+    if (c.quits) {
+        expectQuestionThen({});
+        EXPECT_EQ(shownNames(), names);
+        EXPECT_EQ(tickedRows(), allRows());
+        return;
+    }
+
+    // The one notice, and the accounts unfollowed as its details.
+    QStringList lines;
+    if (allDone)
+        lines << done;
+    else if (c.reason)
+        lines << failed << QStringLiteral("已取关 %1 个，未发送 %2 个。").arg(c.done).arg(ids.size() - c.done - 1)
+              << QStringLiteral("取关失败：%1（UID %2）").arg(names[c.done], ids[c.done])
+              << QStringLiteral("原因：") + *c.reason;
+    else
+        lines << stopped << QStringLiteral("已取关 %1 个，未发送 %2 个。").arg(c.done).arg(ids.size() - c.done);
+    expectQuestionThen({lines.join('\n')});
+    QStringList record;
+    for (int i = 0; i < c.done; ++i)
+        record << QStringLiteral("%1（UID %2）").arg(names[i], ids[i]);
+    EXPECT_EQ(boxes->boxes.back().details, record.join('\n'));
+
+    // The rows: the group reloaded after a whole batch, else the done rows marked and kept.
+    if (allDone) {
+        EXPECT_EQ(window->tableWidget->rowCount(), 0);
+    } else {
+        EXPECT_EQ(shownIds(), ids);
+        expectDoneRows(names, c.done);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Endings, WindowUnfollowFails,
-    // name, stale token, fault on the unfollow path, requests sent
+    Endings, WindowBatch,
+    // name, stale token, fault on the unfollow path, move, requests sent, accounts done, reason
     ::testing::Values(
-        FailedRequest{"ThirdConnectionDrops", false, onThirdOnly(dropped()), 3},
-        FailedRequest{"ThirdAnsweredWithServerError", false, onThirdOnly(status(502)), 3},
-        FailedRequest{"ThirdRefusedByTheService", false,
-                      onThirdOnly(body(R"({"code":-412,"message":"请求被拦截","ttl":1})")), 3},
-        // a refusal is a failure: one request, not one per ticked row
-        FailedRequest{"StaleTokenRefused", true, std::nullopt, 1}),
-    [](const ::testing::TestParamInfo<FailedRequest>& info) { return std::string(info.param.name); });
+        BatchEnding{"AllDone", false, std::nullopt, std::nullopt, 5, 5, std::nullopt},
+        BatchEnding{"StoppedByTheButtonAfterTwo", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::PressStop, 1),
+                    2, 2, std::nullopt},
+        BatchEnding{"StoppedByEscapeAfterOne", false, onlyAt(0, delayed(heldOpen)), moveAt(Move::PressEscape, 0), 1,
+                    1, std::nullopt},
+        BatchEnding{"StoppedByClosingTheDialogAfterThree", false, onlyAt(2, delayed(heldOpen)),
+                    moveAt(Move::CloseDialog, 2), 3, 3, std::nullopt},
+        // nothing is left to stop: the batch is whole
+        BatchEnding{"StoppedDuringTheLastRequest", false, onlyAt(4, delayed(heldOpen)), moveAt(Move::PressStop, 4),
+                    5, 5, std::nullopt},
+        BatchEnding{"RefusedAtThreeWithTheServicesMessage", false,
+                    onlyAt(2, body(R"({"code":-412,"message":"请求被拦截","ttl":1})")), std::nullopt, 3, 2,
+                    QStringLiteral("请求被拦截")},
+        BatchEnding{"StaleTokenRefusedAtOne", true, std::nullopt, std::nullopt, 1, 0, QStringLiteral("csrf 校验失败")},
+        BatchEnding{"TimeOutAtFour", false, onlyAt(3, delayed(hung)), std::nullopt, 4, 3,
+                    QStringLiteral("请求超时，服务没有及时回复")},
+        BatchEnding{"ConnectionDropsAtThree", false, onlyAt(2, dropped()), std::nullopt, 3, 2,
+                    QStringLiteral("连接中断，回复不完整")},
+        BatchEnding{"ServerErrorAtThree", false, onlyAt(2, status(502)), std::nullopt, 3, 2,
+                    QStringLiteral("服务回复了错误状态 502")},
+        // a window that a modal dialog blocks takes no close: the batch runs to its end
+        BatchEnding{"WindowClosedMidBatch", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::CloseWindow, 1), 5, 5,
+                    std::nullopt},
+        // the request in flight is answered; nothing is sent after it
+        BatchEnding{"ProgramQuitsMidBatch", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::QuitProgram, 1), 2, 2,
+                    std::nullopt, true}),
+    [](const ::testing::TestParamInfo<BatchEnding>& info) { return std::string(info.param.name); });
+
+// After a stopped batch, "全选" leaves the done rows alone and a second press sends only the rows
+// still ticked, on a fresh connection of its own that the reload shares.
+TEST_F(WindowBatch, RetryAfterAStopSendsOnlyTheRowsStillTicked)
+{
+    logIn();
+    openAtPage(music, 1);
+    click(window->pushButton_4);
+    const QStringList ids = shownIds();
+    const QStringList names = shownNames();
+    tavo->service.setFault(modifyPath, onlyAt(1, delayed(heldOpen)));
+    boxes->move = moveAt(Move::PressStop, 1);
+    forget();
+    boxes->answers.push_back(QMessageBox::Yes);
+    click(window->pushButton);
+    ASSERT_EQ(sentIds(tavo->service.data().csrfToken), ids.mid(0, 2));
+    const std::uint64_t firstConnection = tavo->service.requests().front().connection;
+
+    click(window->pushButton_5);
+    click(window->pushButton_4);
+    expectDoneRows(names, 2);
+    tavo->service.clearFaults();
+    boxes->move.reset();
+    forget();
+    boxes->answers.push_back(QMessageBox::Yes);
+    click(window->pushButton);
+
+    EXPECT_EQ(sentIds(tavo->service.data().csrfToken), ids.mid(2));
+    const std::vector<RecordedRequest> sent = tavo->service.requests();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent.back().path, pagePath);
+    for (const RecordedRequest& request : sent) {
+        EXPECT_EQ(request.connection, sent.front().connection);
+        EXPECT_NE(request.connection, firstConnection);
+    }
+    expectQuestionThen({done});
+    QStringList record;
+    for (int i = 2; i < ids.size(); ++i)
+        record << QStringLiteral("%1（UID %2）").arg(names[i], ids[i]);
+    EXPECT_EQ(boxes->boxes.back().details, record.join('\n'));
+    EXPECT_EQ(window->tableWidget->rowCount(), 0);
+}
 
 // ---- The reload after success ------------------------------------------------------------------
 

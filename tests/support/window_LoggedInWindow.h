@@ -40,6 +40,8 @@ inline const std::string games = "游戏区";
 inline const std::string study = "学习区";
 inline const std::string emptyGroup = "空分组";
 inline const std::string music = "Music & Art";
+inline constexpr std::int64_t upFansId = 104;       // names with markers; its first account's id is -5
+inline const std::string upFans = "[UP] fans";
 
 // What the service answers to a request without a valid login: no list in it.
 inline const std::string notLoggedInReply = R"({"code":-101,"message":"账号未登录","ttl":1})";

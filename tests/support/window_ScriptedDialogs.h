@@ -1,15 +1,21 @@
 #pragma once
 
+#include "BatchProgress.h"
 #include "Dialogs.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 // A message box as the window asked for it.
@@ -21,24 +27,53 @@ struct ShownBox {
     QString text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QString details;  // the detail text behind the box's button; empty: no such button
 };
 
-// Records every box instead of showing it and answers questions from a queue the test fills.
+// What a user does to the progress dialog, or to the window behind it, once the dialog shows the
+// request for the batch's account `atIndex` going out.
+struct ProgressMove {
+    enum class Kind { PressStop, PressEscape, CloseDialog, CloseWindow, QuitProgram };
+    Kind kind = Kind::PressStop;
+    int atIndex = 0;
+};
+
+// The real progress dialog as it ran: what it showed at each request, and right after the move.
+struct ShownProgress {
+    QWidget* parent = nullptr;
+    QStringList counts;    // "k/n" at each request, in order
+    QStringList accounts;  // the account line at each request
+    QString afterMove;     // the account line right after the scripted move
+    bool dialogShownAfterMove = false;
+    bool windowShownAfterMove = false;
+};
+
+// Records every message box instead of showing it and answers questions from a queue the test
+// fills. The progress dialog is the real one, run modally; a scripted move acts on it as a user.
 class ScriptedDialogs : public Dialogs {
 public:
     std::vector<ShownBox> boxes;
     std::deque<QMessageBox::StandardButton> answers;
+    std::optional<ProgressMove> move;
+    std::vector<ShownProgress> progresses;
 
     void information(QWidget* parent, const QString& title, const QString& text) override
     {
-        boxes.push_back({ShownBox::Kind::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton});
+        boxes.push_back({ShownBox::Kind::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton, {}});
+    }
+
+    void detailedInformation(QWidget* parent, const QString& title, const QString& text,
+                             const QString& details) override
+    {
+        boxes.push_back(
+            {ShownBox::Kind::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton, details});
     }
 
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override
     {
-        boxes.push_back({ShownBox::Kind::Question, parent, title, text, buttons, defaultButton});
+        boxes.push_back({ShownBox::Kind::Question, parent, title, text, buttons, defaultButton, {}});
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected question: " << text.toStdString();
             return QMessageBox::NoButton;
@@ -46,6 +81,20 @@ public:
         const QMessageBox::StandardButton answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+
+    bool progress(BatchProgress& dialog) override
+    {
+        progresses.push_back({dialog.parentWidget(), {}, {}, {}, false, false});
+        const std::size_t slot = progresses.size() - 1;
+        QObject::connect(&dialog, &BatchProgress::shown, &dialog, [this, slot, &dialog](int index) {
+            ShownProgress& shown = progresses[slot];
+            shown.counts << dialog.countText();
+            shown.accounts << dialog.accountText();
+            if (move && move->atIndex == index)
+                act(dialog, shown);
+        });
+        return dialog.exec() == QDialog::Accepted;
     }
 
     // The texts of the information boxes, in the order shown.
@@ -56,5 +105,31 @@ public:
             if (box.kind == ShownBox::Kind::Information)
                 texts << box.text;
         return texts;
+    }
+
+private:
+    void act(BatchProgress& dialog, ShownProgress& shown) const
+    {
+        QWidget* window = dialog.parentWidget()->window();
+        switch (move->kind) {
+        case ProgressMove::Kind::PressStop:
+            QTest::mouseClick(dialog.stopButton(), Qt::LeftButton);
+            break;
+        case ProgressMove::Kind::PressEscape:
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            break;
+        case ProgressMove::Kind::CloseDialog:  // as the window system asks, e.g. its title bar's button
+            dialog.windowHandle()->close();
+            break;
+        case ProgressMove::Kind::CloseWindow:
+            window->windowHandle()->close();
+            break;
+        case ProgressMove::Kind::QuitProgram:  // as a session ending does
+            QCoreApplication::exit(0);
+            break;
+        }
+        shown.afterMove = dialog.accountText();
+        shown.dialogShownAfterMove = dialog.isVisible();
+        shown.windowShownAfterMove = window->isVisible();
     }
 };
