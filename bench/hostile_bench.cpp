@@ -1,10 +1,10 @@
-// The worst replies under the 32 MiB body cap, through the real window actions. Each reply runs
-// in a child process of its own (this program, started with the reply's number), so that each
-// peak resident memory is that reply's alone. The child times how long the window cannot paint:
-// the action from the click to its return (fetch, cut, parse, fill, notice), then the return to
-// the event loop (deleting replaced widgets, pending events, one paint). The replies are made by
-// the parent and handed over in a file. The stand-in runs in the child and holds the reply while
-// it sends it, so the peak is an upper bound for the tool.
+// The worst replies under the 32 MiB body cap, through the real window actions. The window runs
+// in a child process (this program, started with the reply's number), so that each peak resident
+// memory is the window's alone, with that one reply. The child is started while the parent is
+// small, since a child's peak counts what it shared with its parent before exec; then the parent
+// makes the reply, serves it from a stand-in of its own and hands the child its address. The child times how long the window
+// cannot paint: the action from the click to its return (fetch, cut, parse, fill, notice), then
+// the return to the event loop (deleting replaced widgets, pending events, one paint).
 #include "App.h"
 #include "FontSubstitutes.h"
 #include "Measure.h"
@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,9 +28,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -137,17 +138,15 @@ double timedMs(Work&& work)
     return (wallSeconds() - start) * 1e3;
 }
 
-std::string readAll(const std::string& file)
+// The path on which the stand-in sends the reply.
+std::string replyPath(const HostileReply& reply)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return reply.path.empty() ? "/face/" + SampleData::standard().userId + ".png" : reply.path;
 }
 
-// Runs one reply, read from `bodyFile`, through the window and prints: bytes, action ms, settle
-// ms, first notice.
-int runChild(const HostileReply& reply, const std::string& bodyFile)
+// Runs the reply, which the stand-in whose address comes on the standard input sends, through the
+// window and prints: action ms, settle ms, first notice.
+int runChild(const HostileReply& reply)
 {
     int argc = 1;
     char name[] = "bench_hostile";
@@ -156,14 +155,16 @@ int runChild(const HostileReply& reply, const std::string& bodyFile)
     QApplication app(argc, argv);
     installFontSubstitutes();
 
-    testsupport::TestService tavo;
+    std::string baseUrl;
+    if (!std::getline(std::cin, baseUrl))
+        throw std::runtime_error("no stand-in address on the standard input");
     auto dialogs = std::make_unique<ScriptedDialogs>();
     ScriptedDialogs& boxes = *dialogs;
-    Main window(tavo.settings(), std::move(dialogs));
+    Main window(testsupport::settingsFor(baseUrl), std::move(dialogs));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         throw std::runtime_error("the window was never exposed");
-    window.lineEdit->setText(QString::fromStdString(tavo.cookie()));
+    window.lineEdit->setText(QString::fromStdString(SampleData::standard().cookie()));
     if (reply.action == Action::OpenGroup) {
         window.getTags();
         const QList<QTreeWidgetItem*> items = window.treeWidget->findItems(openedGroup, Qt::MatchExactly);
@@ -171,11 +172,6 @@ int runChild(const HostileReply& reply, const std::string& bodyFile)
             throw std::runtime_error("the group list lacks the benchmark's group");
         window.treeWidget->setCurrentItem(items.front());
     }
-    const std::string path = reply.path.empty() ? "/face/" + tavo.service.data().userId + ".png" : reply.path;
-    Fault fault;
-    fault.body = readAll(bodyFile);
-    const std::size_t bytes = fault.body->size();
-    tavo.service.setFault(path, std::move(fault));
     QCoreApplication::processEvents();
 
     QPushButton* button = reply.action == Action::Confirm ? window.pushButton_3 : window.pushButton_2;
@@ -186,7 +182,7 @@ int runChild(const HostileReply& reply, const std::string& bodyFile)
         window.repaint();
     });
     const QStringList notices = boxes.notices();
-    std::printf("%zu %.1f %.1f %s\n", bytes, action, settle,
+    std::printf("%.1f %.1f %s\n", action, settle,
                 notices.isEmpty() ? "none" : notices.front().toStdString().c_str());
     return 0;
 }
@@ -196,7 +192,9 @@ struct ChildResult {
     double peakMb = 0;
 };
 
-ChildResult runInChild(std::size_t index, const std::string& bodyFile)
+// Starts the child for reply `index`, then calls `serve`, which starts the stand-in sending that
+// reply and gives its address.
+ChildResult runInChild(std::size_t index, const std::function<std::string()>& serve)
 {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -204,19 +202,29 @@ ChildResult runInChild(std::size_t index, const std::string& bodyFile)
         throw std::runtime_error("cannot find this executable");
     self[length] = '\0';
     int out[2];
-    if (pipe(out) != 0)
+    int in[2];
+    if (pipe(out) != 0 || pipe(in) != 0)
         throw std::runtime_error("pipe failed");
+    malloc_trim(0);  // hand the previous reply's memory back before the child shares the rest
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(out[0]);
+        close(in[1]);
         dup2(out[1], STDOUT_FILENO);
+        dup2(in[0], STDIN_FILENO);
         const std::string argument = std::to_string(index);
-        execl(self, self, argument.c_str(), bodyFile.c_str(), static_cast<char*>(nullptr));
+        execl(self, self, argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
+    close(in[0]);
+    const std::string address = serve() + "\n";
+    const bool handed = write(in[1], address.data(), address.size()) == static_cast<ssize_t>(address.size());
+    close(in[1]);
+    if (!handed)
+        throw std::runtime_error("cannot hand the child the stand-in's address");
     ChildResult result;
     char buffer[512];
     ssize_t got = 0;
@@ -235,27 +243,28 @@ void runAll()
 {
     std::printf("\n== Hostile replies through the window (one process each; ms, MB) ==\n");
     std::printf("%-32s %10s %9s %9s %9s %8s  %s\n", "reply", "bytes", "action", "settle", "frozen", "peak", "notice");
-    char bodyFile[] = "/tmp/bench_hostile_XXXXXX";
-    const int fd = mkstemp(bodyFile);
-    if (fd < 0)
-        throw std::runtime_error("cannot make a scratch file");
-    close(fd);
     for (std::size_t i = 0; i < replies().size(); ++i) {
-        std::ofstream(bodyFile, std::ios::binary | std::ios::trunc) << replies()[i].body();
-        const ChildResult child = runInChild(i, bodyFile);
+        std::optional<testsupport::TestService> tavo;
         std::size_t bytes = 0;
+        const ChildResult child = runInChild(i, [&] {
+            Fault fault;
+            fault.body = replies()[i].body();
+            bytes = fault.body->size();
+            tavo.emplace();
+            tavo->service.setFault(replyPath(replies()[i]), std::move(fault));
+            return tavo->service.baseUrl();
+        });
         double action = 0, settle = 0;
         char notice[256] = {};
-        if (std::sscanf(child.line.c_str(), "%zu %lf %lf %255[^\n]", &bytes, &action, &settle, notice) != 4)
+        if (std::sscanf(child.line.c_str(), "%lf %lf %255[^\n]", &action, &settle, notice) != 3)
             throw std::runtime_error("unexpected child output: " + child.line);
         std::printf("%-32s %10zu %9.1f %9.1f %9.1f %8.1f  %s\n", replies()[i].name, bytes, action, settle,
                     action + settle, child.peakMb, notice);
         std::fflush(stdout);
     }
-    unlink(bodyFile);
     std::printf("action: from the click to the action's return (fetch, cut, parse, fill, notice);\n"
                 "settle: back in the event loop, replaced widgets deleted, pending events, one paint;\n"
-                "frozen: the two together. peak: the child's peak resident memory, stand-in included.\n");
+                "frozen: the two together. peak: the window process's peak resident memory.\n");
 }
 
 }  // namespace
@@ -264,8 +273,8 @@ int main(int argc, char* argv[])
 try {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 2)
-        return runChild(replies().at(static_cast<std::size_t>(std::atoi(argv[1]))), argv[2]);
+    if (argc > 1)
+        return runChild(replies().at(static_cast<std::size_t>(std::atoi(argv[1]))));
     runAll();
     return 0;
 } catch (const std::exception& e) {
