@@ -20,8 +20,9 @@ struct ListFree {
 };
 using HeaderList = std::unique_ptr<curl_slist, ListFree>;
 
-// Clears an exchange's options from a kept handle, so that it holds no pointer into the
-// exchange's buffers once they are gone; its open connections stay.
+// Clears an exchange's options from a kept handle when the exchange ends, however it ends, so
+// that the handle holds no pointer into the exchange's buffers and the next exchange starts from
+// libcurl's defaults; its open connections stay.
 struct OptionsReset {
     CURL* handle;
     ~OptionsReset() { curl_easy_reset(handle); }
@@ -176,7 +177,6 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
 {
     const HeaderList headers = headerList(request.headers);
     CURL* h = connection.handle();
-    curl_easy_reset(h);
     const OptionsReset resetAfterwards{h};
     char errorText[CURL_ERROR_SIZE] = "";
     BodySink sink{{}, maxBodyBytes_};
