@@ -77,7 +77,7 @@ QString earlyEndNotice(const UnfollowBatch& batch)
                       QStringLiteral("已取关 %1 个，未发送 %2 个。").arg(done).arg(notSent)};
     if (failed) {
         lines << QStringLiteral("取关失败：") + accountLine(batch.accounts().at(static_cast<std::size_t>(done)))
-              << QStringLiteral("原因：") + QString::fromStdString(*batch.failure());
+              << QStringLiteral("原因：") + displayMessage(*batch.failure());
     }
     return lines.join(QLatin1Char('\n'));
 }

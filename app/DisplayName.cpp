@@ -5,9 +5,10 @@
 
 namespace {
 
-// Characters, counted in UTF-16 code units, before a name is cut.
+// Characters, counted in UTF-16 code units, before a name or a message is cut.
 constexpr int shownLength = 40;
 constexpr int toolTipLength = 400;
+constexpr int messageLength = 200;
 // Combining marks kept on one character; real scripts stack fewer.
 constexpr int marksPerCharacter = 4;
 const QString ellipsis = QStringLiteral("…");
@@ -75,4 +76,9 @@ DisplayName displayName(const std::string& utf8)
 {
     const QString name = cleaned(QString::fromStdString(utf8), toolTipLength);
     return {cut(name, shownLength), cut(name, toolTipLength)};
+}
+
+QString displayMessage(const std::string& utf8)
+{
+    return cut(cleaned(QString::fromStdString(utf8), messageLength), messageLength);
 }

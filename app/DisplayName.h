@@ -15,3 +15,7 @@ struct DisplayName {
 };
 
 DisplayName displayName(const std::string& utf8);
+
+// Other text from the service that a notice shows (the service's message for a refusal): as
+// untrusted as a name, so cleaned the same way, and cut to a few lines of a message box.
+QString displayMessage(const std::string& utf8);

@@ -20,8 +20,9 @@ struct ListFree {
 };
 using HeaderList = std::unique_ptr<curl_slist, ListFree>;
 
-// Clears an exchange's options from a kept handle, so that it holds no pointer into the
-// exchange's buffers once they are gone; its open connections stay.
+// Clears an exchange's options from a kept handle when the exchange ends, however it ends, so
+// that the handle holds no pointer into the exchange's buffers and the next exchange starts from
+// libcurl's defaults; its open connections stay.
 struct OptionsReset {
     CURL* handle;
     ~OptionsReset() { curl_easy_reset(handle); }
@@ -52,11 +53,14 @@ CURLcode useTrustStore(CURL*, void* sslContext, void* store)
 }
 
 // A line break or NUL in a header value would let outside text add headers of its own, and no
-// control character belongs in the values sent (the cookie, a referer).
+// control character belongs in the values sent (the cookie, a referer): neither C0 and DEL, nor
+// C1 (U+0080 to U+009F), which UTF-8 writes as 0xC2 followed by 0x80 to 0x9F.
 void requireNoControlCharacter(const std::string& header)
 {
     const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
-    if (std::any_of(header.begin(), header.end(), isControl))
+    const auto isC1 = [](unsigned char lead, unsigned char next) { return lead == 0xC2 && next >= 0x80 && next <= 0x9F; };
+    if (std::any_of(header.begin(), header.end(), isControl)
+        || std::adjacent_find(header.begin(), header.end(), isC1) != header.end())
         throw ServiceError("a header value holds a control character; nothing was sent");
 }
 
@@ -173,7 +177,6 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
 {
     const HeaderList headers = headerList(request.headers);
     CURL* h = connection.handle();
-    curl_easy_reset(h);
     const OptionsReset resetAfterwards{h};
     char errorText[CURL_ERROR_SIZE] = "";
     BodySink sink{{}, maxBodyBytes_};

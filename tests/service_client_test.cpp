@@ -492,7 +492,7 @@ TEST_F(ServiceClientTest, ControlCharacterInCookieOrUserIdSendsNothing)
 {
     const std::string csrf = cookieCsrf(cookie);
     const std::string badTexts[] = {"\r\nx-injected: 1", "\n", "\r", std::string("\0", 1),
-                                    "\t", "\x01", "\x1F", "\x7F"};
+                                    "\t", "\x01", "\x1F", "\x7F", "\u0080", "\u0085", "\u009F"};
     for (const std::string& bad : badTexts) {
         SCOPED_TRACE(testing::PrintToString(bad));
         EXPECT_THROW(client.fetchTags(cookie + bad, userId), ServiceError);

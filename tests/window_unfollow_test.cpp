@@ -316,6 +316,21 @@ ProgressMove moveAt(ProgressMove::Kind kind, int index)
     return {kind, index};
 }
 
+// A refusal worded by the service.
+Fault refusedSaying(const std::string& message)
+{
+    return body(R"({"code":-412,"message":")" + message + R"(","ttl":1})");
+}
+
+// A refusal's message as long as a hostile service likes, turned around by a bidi override.
+std::string overlongMessage()
+{
+    std::string message = "\u202E";
+    for (int i = 0; i < 5000; ++i)
+        message += "拦";
+    return message;
+}
+
 struct BatchEnding {
     const char* name;
     bool stale;                         // logged in with a token the service refuses
@@ -472,9 +487,11 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing is left to stop: the batch is whole
         BatchEnding{"StoppedDuringTheLastRequest", false, onlyAt(4, delayed(heldOpen)), moveAt(Move::PressStop, 4),
                     5, 5, std::nullopt},
-        BatchEnding{"RefusedAtThreeWithTheServicesMessage", false,
-                    onlyAt(2, body(R"({"code":-412,"message":"请求被拦截","ttl":1})")), std::nullopt, 3, 2,
-                    QStringLiteral("请求被拦截")},
+        BatchEnding{"RefusedAtThreeWithTheServicesMessage", false, onlyAt(2, refusedSaying("请求被拦截")),
+                    std::nullopt, 3, 2, QStringLiteral("请求被拦截")},
+        // the service's words are shown as a name is: without the override, and cut short
+        BatchEnding{"RefusedWithAnOverlongMessage", false, onlyAt(2, refusedSaying(overlongMessage())),
+                    std::nullopt, 3, 2, QString(199, QChar(0x62E6)) + QStringLiteral("…")},
         BatchEnding{"StaleTokenRefusedAtOne", true, std::nullopt, std::nullopt, 1, 0, QStringLiteral("csrf 校验失败")},
         BatchEnding{"TimeOutAtFour", false, onlyAt(3, delayed(hung)), std::nullopt, 4, 3,
                     QStringLiteral("请求超时，服务没有及时回复")},
