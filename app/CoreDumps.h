@@ -4,5 +4,6 @@
 // another process of the same user would carry it off. Switches core dumps off and makes the
 // process not dumpable, which also keeps its /proc files and ptrace from other processes of the
 // user. Builds whose leak checker must attach to the process (TAVO_LEAK_CHECKER_ATTACHES) keep it
-// dumpable. Throws std::system_error if the system refuses.
+// dumpable. On Windows: no crash report or dump of the process, and no other process of the user
+// may read its memory. Throws std::system_error if the system refuses.
 void forbidCoreDumps();

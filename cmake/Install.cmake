@@ -14,7 +14,6 @@ set(TAVO_APP_ID com.tavo.BatchUnfollow)  # names the desktop entry, the metainfo
 set(TAVO_INSTALL_COMPONENT tool)
 set(TAVO_THEME_ICON_SIZES 16 24 32 48 64 128 256)
 set(TAVO_MAINTAINER "Tavo工具组 <tools@tavo.com>")
-set(TAVO_COPYRIGHT "2026 Tavo工具组")
 
 set(tavo_resources ${PROJECT_SOURCE_DIR}/resources)
 set(tavo_make_icon ${PROJECT_SOURCE_DIR}/scripts/make-icon.py)

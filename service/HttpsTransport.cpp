@@ -4,8 +4,6 @@
 #include "WebAddress.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <memory>
@@ -44,12 +42,6 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     }
     sink->body.append(data, bytes);
     return bytes;
-}
-
-CURLcode useTrustStore(CURL*, void* sslContext, void* store)
-{
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
-    return CURLE_OK;
 }
 
 // A line break or NUL in a header value would let outside text add headers of its own, and no
@@ -99,22 +91,21 @@ HeaderList headerList(const std::vector<std::string>& headers)
     return list;
 }
 
-bool unknownAuthority(long verifyResult)
+std::string certificateRefusal(TrustStore::Refusal refusal)
 {
-    switch (verifyResult) {
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return true;
-    default:
-        return false;
+    switch (refusal) {
+    case TrustStore::Refusal::UnknownAuthority:
+        return "服务器证书来自未知的证书颁发机构";
+    case TrustStore::Refusal::Expired:
+        return "服务器证书已过期";
+    case TrustStore::Refusal::Other:
+        break;
     }
+    return "服务器证书验证失败";
 }
 
 // What went wrong on the way, in the user's words.
-std::string failureReason(CURLcode result, long verifyResult)
+std::string failureReason(CURLcode result, CURL* handle, const std::string& errorText)
 {
     switch (result) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -125,11 +116,7 @@ std::string failureReason(CURLcode result, long verifyResult)
     case CURLE_COULDNT_CONNECT:
         return "无法连接到服务器";
     case CURLE_PEER_FAILED_VERIFICATION:
-        if (unknownAuthority(verifyResult))
-            return "服务器证书来自未知的证书颁发机构";
-        if (verifyResult == X509_V_ERR_CERT_HAS_EXPIRED)
-            return "服务器证书已过期";
-        return "服务器证书验证失败";
+        return certificateRefusal(TrustStore::refusal(handle, errorText));
     case CURLE_SSL_CONNECT_ERROR:
         return "无法建立安全连接";
     case CURLE_SEND_ERROR:
@@ -161,10 +148,10 @@ HttpsTransport::HttpsTransport(const ServiceSettings& settings)
 {
 }
 
-X509_STORE* HttpsTransport::trustStore() const
+const TrustStore& HttpsTransport::trustStore() const
 {
     std::call_once(trustLoaded_, [this] { trust_ = std::make_unique<TrustStore>(extraCaFile_); });
-    return trust_->get();
+    return *trust_;
 }
 
 HttpReply HttpsTransport::perform(const HttpRequest& request) const
@@ -191,11 +178,7 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     set(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
     set(h, CURLOPT_SSL_VERIFYPEER, 1L);
     set(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The shared store replaces libcurl's own reading of the bundle on every handshake.
-    set(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    set(h, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
-    set(h, CURLOPT_SSL_CTX_DATA, static_cast<void*>(trustStore()));
+    trustStore().applyTo(h);
     set(h, CURLOPT_WRITEFUNCTION, &appendBody);
     set(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(h, CURLOPT_ERRORBUFFER, errorText);
@@ -217,12 +200,9 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
         throw ServiceError("refused to follow a redirect: " + redirect.refusal);
     if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED)
         throw ServiceError("the reply is larger than " + std::to_string(maxBodyBytes_) + " bytes", "服务的回复过大");
-    if (result != CURLE_OK) {
-        long verifyResult = X509_V_OK;
-        curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    if (result != CURLE_OK)
         throw ServiceError(std::string("request failed: ") + (errorText[0] ? errorText : curl_easy_strerror(result)),
-                           failureReason(result, verifyResult));
-    }
+                           failureReason(result, h, errorText));
 
     HttpReply reply;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);

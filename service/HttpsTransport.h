@@ -38,7 +38,7 @@ private:
     // Loaded on the first exchange, not at construction: reading the system store takes longer
     // than building the whole window, and a missing authority file then fails an exchange, with
     // its notice, instead of start-up.
-    X509_STORE* trustStore() const;
+    const TrustStore& trustStore() const;
 
     std::string extraCaFile_;
     mutable std::once_flag trustLoaded_;

@@ -1,14 +1,10 @@
 #include "TextDecoding.h"
 
-#include <iconv.h>
+#include "CharsetConversion.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <memory>
 
 namespace {
-
-const std::string replacementCharacter = "\xEF\xBF\xBD";
 
 // ASCII only: the application sets the locale, and names of charsets and parameters are ASCII.
 std::string lowered(std::string text)
@@ -82,39 +78,6 @@ std::string repairedUtf8(const std::string& body)
     return out;
 }
 
-struct IconvClose {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-using IconvHandle = std::unique_ptr<void, IconvClose>;
-
-IconvHandle openConverter(const std::string& charset)
-{
-    const iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    return IconvHandle(cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd);
-}
-
-std::string converted(iconv_t cd, const std::string& body)
-{
-    std::string out;
-    std::string buffer(4096, '\0');
-    char* in = const_cast<char*>(body.data());
-    std::size_t inLeft = body.size();
-    while (inLeft > 0) {
-        char* outPtr = buffer.data();
-        std::size_t outLeft = buffer.size();
-        const std::size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer.data(), buffer.size() - outLeft);
-        if (result != static_cast<std::size_t>(-1) || errno == E2BIG)
-            continue;
-        // An invalid sequence, or one cut off at the end: one replacement character per bad byte.
-        out += replacementCharacter;
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string charsetOf(const std::string& contentType)
@@ -137,8 +100,7 @@ std::string decodeToUtf8(const std::string& body, const std::string& charset)
     const std::string name = lowered(charset);
     if (name.empty() || name == "utf-8" || name == "utf8")
         return repairedUtf8(body);
-    const IconvHandle converter = openConverter(charset);
-    if (!converter)
-        return repairedUtf8(body);
-    return converted(static_cast<iconv_t>(converter.get()), body);
+    if (auto converted = convertedToUtf8(body, charset))
+        return *std::move(converted);
+    return repairedUtf8(body);
 }

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Cross-builds the tests for Windows and runs them under Wine against the stand-in service, on
+# Debian 12, as root:
+#
+#   bash scripts/test-windows.sh [CACHE_DIR]
+#
+# Uses the toolchain of scripts/build-windows.sh in CACHE_DIR (default ~/.cache/tavo-windows),
+# building it first if need be, plus OpenSSL, GoogleTest and cpp-httplib for the stand-in. Not
+# part of CI: the toolchain takes most of an hour.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+source scripts/windows-toolchain.sh
+
+toolchain_setup "${1:-}"
+install_packages "${windows_packages[@]}"
+program_stages
+test_stages
+
+build=build-windows-tests
+mingw_root=/usr/$triple
+$quiet cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+  -DTAVO_WINDOWS_PREFIX="$prefix" "${program_cmake_options[@]}" -DTAVO_BUILD_TESTS=ON \
+  -DOPENSSL_USE_STATIC_LIBS=ON -DOPENSSL_ROOT_DIR="$prefix" \
+  -DZLIB_INCLUDE_DIR="$mingw_root/include" -DZLIB_LIBRARY="$mingw_root/lib/libz.a"
+
+# Wine's own settings, apart from the user's, made once.
+export WINEPREFIX=$cache/wine
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+[ -d "$WINEPREFIX" ] || wineboot --init
+
+$quiet cmake --build "$build" -j"$jobs"
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs"

@@ -1,0 +1,289 @@
+# The Windows toolchain's stages, shared by build-windows.sh and test-windows.sh (sourced, not
+# run). Each stage cross-builds one Debian source package into $prefix and leaves a stamp naming
+# the versions it was built from; a stage whose stamp matches is skipped, so a second run costs
+# nothing and a new Debian version rebuilds only what it touches.
+
+triple=x86_64-w64-mingw32
+host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
+# The toolchain shares the machine with other work: idle CPU only, two jobs at most.
+jobs=2
+quiet="nice -n 19"
+
+toolchain_setup() {
+  cache=$(realpath -m "${1:-$HOME/.cache/tavo-windows}")
+  prefix=$cache/prefix
+  toolchain_file=$root/cmake/mingw-w64-x86_64.cmake
+  mkdir -p "$cache/src" "$cache/build" "$cache/stamps" "$cache/logs" "$prefix"
+  # pkg-config sees the cross-built libraries only, never the build machine's.
+  export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+  export PKG_CONFIG_PATH=
+  export TAVO_WINDOWS_PREFIX=$prefix
+}
+
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"
+}
+
+# `apt-get source` needs the source entries beside the binary ones.
+enable_source_entries() {
+  local sources=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
+    sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
+  fi
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list &&
+    ! grep -q '^deb-src ' /etc/apt/sources.list; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/tavo-windows-src.list
+  fi
+}
+
+install_packages() {
+  enable_source_entries
+  apt_get update
+  apt_get install -y --no-install-recommends "$@"
+}
+
+# The version `apt-get source` would fetch for a source package.
+source_version() {
+  apt-get source --print-uris -qq "$1" | awk '{ print $2 }' | sed -n "s/^$1_\(.*\)\.dsc\$/\1/p"
+}
+
+# Fetches and unpacks a source package (Debian's patches applied) once; prints its folder.
+source_tree() {
+  local package=$1 version=$2
+  local dir=$cache/src/${package}_$version
+  if [ ! -f "$dir/.unpacked" ]; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    # As root into a root-owned folder, which apt's sandbox user could not write.
+    (cd "$dir" && apt-get source -qq -o APT::Sandbox::User=root "$package=$version" >/dev/null)
+    touch "$dir/.unpacked"
+  fi
+  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+# stage NAME BUILD_FUNCTION PACKAGE [STAGES IT NEEDS...]
+# Runs BUILD_FUNCTION SOURCE_DIR BUILD_DIR unless the stamp shows the same versions built.
+stage() {
+  local name=$1 build=$2 package=$3
+  shift 3
+  local version wanted
+  version=$(source_version "$package")
+  [ -n "$version" ] || { echo "no source package $package" >&2; return 1; }
+  wanted="$package $version, recipe $(recipe_of "$build")"
+  local needed
+  for needed in "$@"; do
+    wanted+="; $(head -n 1 "$cache/stamps/$needed")"
+  done
+  local stamp=$cache/stamps/$name
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+    echo "== $name: built already ($package $version)"
+    return
+  fi
+  echo "== $name: building $package $version (log: $cache/logs/$name.log)"
+  local started=$SECONDS
+  local source
+  source=$(source_tree "$package" "$version")
+  # A build cut short (the machine stopped) goes on where it was; any other starts afresh.
+  if [ ! -f "$stamp.partial" ] || [ "$(cat "$stamp.partial")" != "$wanted" ]; then
+    rm -rf "$cache/build/$name"
+    echo "$wanted" >"$stamp.partial"
+  fi
+  rm -f "$stamp"
+  mkdir -p "$cache/build/$name"
+  # In the background so that `set -e` holds inside the build function, which a test in an
+  # `if` would switch off.
+  "$build" "$source" "$cache/build/$name" >"$cache/logs/$name.log" 2>&1 &
+  if ! wait $!; then
+    tail -n 30 "$cache/logs/$name.log" >&2
+    echo "== $name: failed; the whole log is $cache/logs/$name.log" >&2
+    return 1
+  fi
+  echo "$wanted" >"$stamp"
+  rm -f "$stamp.partial"
+  echo "== $name: built in $((SECONDS - started)) s"
+}
+
+# A digest of a build function's text: changing its options rebuilds its stage.
+recipe_of() {
+  declare -f "$1" | sha256sum | cut -c1-12
+}
+
+cross_cmake() {
+  $quiet cmake "$@" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+    -DTAVO_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+}
+
+build_and_install() {
+  $quiet cmake --build "$1" -j"$jobs"
+  cmake --install "$1"
+}
+
+build_libwebp() {
+  cross_cmake -S "$1" -B "$2" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+    -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+    -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+    -DWEBP_BUILD_EXTRAS=OFF
+  build_and_install "$2"
+}
+
+# Static Qt with what the program and its tests use: Core, Gui, Widgets, Test, the Windows
+# platform plug-in and the bundled image decoders. Qt's host tools (moc, rcc, uic) are Debian's
+# own of the same version.
+build_qtbase() {
+  cross_cmake -S "$1" -B "$2" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_optimize_size=ON \
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF \
+    -DFEATURE_vulkan=OFF -DFEATURE_openssl=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF \
+    -DFEATURE_freetype=OFF -DFEATURE_androiddeployqt=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+    -DFEATURE_system_doubleconversion=OFF
+  build_and_install "$2"
+}
+
+# The WebP plug-in, decoding through Debian's libwebp (with its security fixes) rather than the
+# copy bundled with Qt.
+build_qtimageformats() {
+  cross_cmake -S "$1" -B "$2" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DFEATURE_webp=ON -DFEATURE_system_webp=ON \
+    -DFEATURE_tiff=OFF -DFEATURE_jasper=OFF -DFEATURE_mng=OFF
+  build_and_install "$2"
+}
+
+# HTTPS only, through Schannel: Windows' own TLS and certificate store.
+build_curl() {
+  cross_cmake -S "$1" -B "$2" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
+    -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+    -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
+    -DCURL_USE_LIBSSH2=OFF -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+  build_and_install "$2"
+}
+
+# Header-only.
+build_nlohmann_json() {
+  cross_cmake -S "$1" -B "$2" -DJSON_BuildTests=OFF -DJSON_Install=ON
+  build_and_install "$2"
+}
+
+program_stages() {
+  stage nlohmann-json build_nlohmann_json nlohmann-json3
+  stage libwebp build_libwebp libwebp
+  stage qtbase build_qtbase qt6-base
+  stage qtimageformats build_qtimageformats qt6-imageformats qtbase libwebp
+  stage curl build_curl curl
+}
+
+windows_packages=(
+  mingw-w64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  cmake ninja-build pkg-config dpkg-dev python3 perl
+  # Qt's host tools (moc, rcc, uic) of the same version as the Qt built for Windows
+  qt6-base-dev qt6-base-dev-tools
+  # the icon's sizes, drawn as SVG, rendered and packed into the program's .ico
+  librsvg2-bin icoutils
+  # zlib for the stand-in service of the tests
+  libz-mingw-w64-dev
+  wine wine64 xvfb xauth zip
+)
+
+program_cmake_options=(
+  -DTAVO_QT=6 -DCMAKE_BUILD_TYPE=Release
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
+)
+
+# build_program BUILD_DIR [CMAKE OPTIONS...]: the program alone, stripped, at BUILD_DIR/tavo-unfollow.exe.
+build_program() {
+  local build=$1
+  shift
+  $quiet cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+    -DTAVO_WINDOWS_PREFIX="$prefix" "${program_cmake_options[@]}" -DTAVO_BUILD_TESTS=OFF "$@"
+  $quiet cmake --build "$build" -j"$jobs" --target tavo-unfollow
+  $triple-strip -o "$build/tavo-unfollow.exe" "$build/app/tavo-unfollow.exe"
+  require_system_dlls_only "$build/tavo-unfollow.exe"
+  echo "== $build/tavo-unfollow.exe: $(stat -c %s "$build/tavo-unfollow.exe") bytes"
+}
+
+# Windows' own DLLs, the only ones the program may import.
+system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|ws2_32|crypt32|secur32|bcrypt|winmm|imm32|uxtheme|dwmapi|version|netapi32|userenv|wtsapi32|shlwapi|setupapi|dwrite|d2d1|d3d9|d3d11|d3d12|dxgi|dcomp|mpr|winspool\.drv|authz|normaliz|iphlpapi|msvcrt|ntdll|shcore|api-ms-win-[a-z0-9-]+)\.dll$'
+
+require_system_dlls_only() {
+  local imported
+  imported=$($triple-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  local foreign
+  foreign=$(grep -Ev "$system_dlls" <<<"$imported" || true)
+  if [ -n "$foreign" ]; then
+    echo "$1 needs DLLs outside Windows: $foreign" >&2
+    return 1
+  fi
+}
+
+# The licence of each Debian source package linked into the program, as Debian states it.
+licence_notices() {
+  local out=$1 package
+  mkdir -p "$out"
+  for package in qt6-base qt6-imageformats libwebp curl; do
+    cp "$(source_tree "$package" "$(source_version "$package")")/debian/copyright" "$out/$package.txt"
+  done
+  cp "$(source_tree qt6-base "$(source_version qt6-base)")/LICENSES/LGPL-3.0-only.txt" "$out/LGPL-3.0.txt"
+  cp /usr/share/common-licenses/GPL-3 "$out/GPL-3.0.txt"
+  # The compiler's runtime linked in: libstdc++ and libgcc (GPL-3 with the runtime library
+  # exception) and MinGW-w64's C runtime and threads.
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$out/gcc-runtime.txt"
+  cp /usr/share/doc/mingw-w64-common/copyright "$out/mingw-w64-runtime.txt"
+}
+
+# package_program BUILD_DIR: the zip beside the program.
+package_program() {
+  local build=$1 version
+  version=$(sed -n 's/^project(tavo-unfollow VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  local staging=$build/zip/tavo-unfollow-$version-windows
+  rm -rf "$build/zip"
+  mkdir -p "$staging"
+  cp "$build/tavo-unfollow.exe" "$staging/"
+  cp "$root/LICENSE" "$staging/LICENSE.txt"
+  licence_notices "$staging/licenses"
+  local zip=$build/tavo-unfollow-$version-windows.zip
+  rm -f "$zip"
+  (cd "$build/zip" && zip -qr -X "$(realpath "$zip")" "tavo-unfollow-$version-windows")
+  echo "== $zip: $(stat -c %s "$zip") bytes"
+}
+
+# For the tests only: the stand-in service serves HTTPS through OpenSSL and cpp-httplib.
+build_openssl() {
+  (cd "$2" && $quiet perl "$1/Configure" mingw64 --cross-compile-prefix=$triple- \
+    --prefix="$prefix" --libdir=lib no-shared no-tests no-module)
+  $quiet make -C "$2" -j"$jobs" build_sw
+  make -C "$2" install_sw
+}
+
+build_googletest() {
+  cross_cmake -S "$1" -B "$2" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  build_and_install "$2"
+}
+
+# Used as a single header; the pkg-config file names what it needs on Windows.
+build_cpp_httplib() {
+  local version
+  version=$(sed -n 's/^#define CPPHTTPLIB_VERSION "\(.*\)"/\1/p' "$1/httplib.h")
+  install -D -m 644 "$1/httplib.h" "$prefix/include/httplib.h"
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/cpp-httplib.pc" <<PC
+prefix=$prefix
+Name: cpp-httplib
+Description: A C++ HTTP/HTTPS server and client library
+Version: $version
+Cflags: -I\${prefix}/include -DCPPHTTPLIB_OPENSSL_SUPPORT -DCPPHTTPLIB_ZLIB_SUPPORT
+Libs: -L\${prefix}/lib -lssl -lcrypto -lz -lcrypt32 -lws2_32 -lgdi32 -luser32 -ladvapi32
+PC
+}
+
+test_stages() {
+  stage openssl build_openssl openssl
+  stage googletest build_googletest googletest
+  stage cpp-httplib build_cpp_httplib cpp-httplib openssl
+}
