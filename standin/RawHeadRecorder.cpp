@@ -1,37 +1,18 @@
 #include "RawHeadRecorder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <openssl/ssl.h>
 
 #include <stdexcept>
 
 namespace {
 
-constexpr int pollMilliseconds = 20;
-constexpr timeval readTimeout{5, 0};  // a stalled client must not keep the destructor waiting
+constexpr std::chrono::milliseconds acceptWait{20};
+constexpr std::chrono::seconds readTimeout{5};  // a stalled client must not keep the destructor waiting
 constexpr std::size_t maxHeadBytes = 64 * 1024;
 constexpr const char* emptyReply = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 struct SslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() { ::close(fd_); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 }  // namespace
@@ -49,19 +30,7 @@ RawHeadRecorder::RawHeadRecorder(const StandInService::Certificates& certificate
     if (!context || SSL_CTX_use_certificate_chain_file(context, certificates.certFile.c_str()) != 1
         || SSL_CTX_use_PrivateKey_file(context, certificates.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("the recorder cannot load " + certificates.certFile);
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    auto* raw = reinterpret_cast<sockaddr*>(&address);
-    if (listener_ < 0 || ::bind(listener_, raw, length) != 0 || ::listen(listener_, 4) != 0
-        || ::getsockname(listener_, raw, &length) != 0) {
-        if (listener_ >= 0)
-            ::close(listener_);
-        throw std::runtime_error("the recorder cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = LoopbackSocket::listening();
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -69,12 +38,11 @@ RawHeadRecorder::~RawHeadRecorder()
 {
     stopping_ = true;
     thread_.join();
-    ::close(listener_);
 }
 
 std::string RawHeadRecorder::baseUrl() const
 {
-    return "https://127.0.0.1:" + std::to_string(port_);
+    return "https://127.0.0.1:" + std::to_string(listener_.port());
 }
 
 std::vector<std::string> RawHeadRecorder::heads() const
@@ -86,21 +54,17 @@ std::vector<std::string> RawHeadRecorder::heads() const
 void RawHeadRecorder::serve()
 {
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, pollMilliseconds) <= 0)
-            continue;
-        const int connection = ::accept(listener_, nullptr, nullptr);
-        if (connection >= 0)
+        const LoopbackSocket connection = listener_.accepted(acceptWait);
+        if (connection.valid())
             answer(connection);
     }
 }
 
-void RawHeadRecorder::answer(int connection)
+void RawHeadRecorder::answer(const LoopbackSocket& connection)
 {
-    const Socket socket(connection);
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
+    connection.limitReads(readTimeout);
     const std::unique_ptr<SSL, SslFree> ssl(SSL_new(tls_->context.get()));
-    if (!ssl || SSL_set_fd(ssl.get(), socket.get()) != 1 || SSL_accept(ssl.get()) != 1)
+    if (!ssl || SSL_set_fd(ssl.get(), connection.forTls()) != 1 || SSL_accept(ssl.get()) != 1)
         return;
     std::string head;
     char buffer[4096];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopbackSocket.h"
 #include "StandInService.h"
 
 #include <atomic>
@@ -26,11 +27,10 @@ private:
     struct Tls;
 
     void serve();
-    void answer(int connection);
+    void answer(const LoopbackSocket& connection);
 
     std::unique_ptr<Tls> tls_;
-    int listener_ = -1;
-    int port_ = 0;
+    LoopbackSocket listener_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> heads_;

@@ -1,7 +1,9 @@
 #include "StandInService.h"
 
+#include "GbkText.h"
+#include "LoopbackSocket.h"
+
 #include <httplib.h>
-#include <iconv.h>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
@@ -17,7 +19,6 @@
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
-#include <csignal>
 #include <map>
 #include <mutex>
 #include <set>
@@ -156,28 +157,6 @@ bool validCallback(const std::string& name)
 std::string withCharset(const std::string& contentType, const std::string& charset)
 {
     return trimmed(contentType.substr(0, contentType.find(';'))) + "; charset=" + charset;
-}
-
-struct IconvClose {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-
-// Characters GBK lacks (emoji) become "?", as a server writing GBK would do.
-std::string toGbk(const std::string& utf8)
-{
-    const iconv_t cd = iconv_open("GBK//TRANSLIT", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("no GBK converter");
-    const std::unique_ptr<void, IconvClose> converter(cd);
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
-        throw std::runtime_error("text does not convert to GBK");
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 std::string gzipped(const std::string& data)
@@ -319,8 +298,7 @@ StandInService::Impl::Impl(SampleData sample, const Certificates& certificates, 
 {
     if (!server.is_valid())
         throw std::runtime_error("the stand-in cannot load " + certificates.certFile + " and " + certificates.keyFile);
-    // A client hanging up mid-reply must not end the process: TLS writes can raise SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
+    prepareSockets();
     server.set_keep_alive_timeout(keepAliveSeconds);
     server.set_keep_alive_max_count(keepAliveRequests);
     server.new_task_queue = [] { return new CountingPool; };  // httplib owns and deletes it

@@ -7,12 +7,11 @@
 #include "ServiceError.h"
 #include "RawHeadRecorder.h"
 #include "UpRow.h"
+#include "support/LatinLocale.h"
 #include "support/TestService.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -88,29 +87,6 @@ std::vector<std::vector<std::int64_t>> groupMembers(const SampleData& data)
         members.push_back(group.members);
     return members;
 }
-
-// The test's Latin-1 locale (made by the build) as the process's character classes while it
-// lives, as the application sets its locale. Set up before any other thread runs and gone after.
-class LatinLocale {
-public:
-    LatinLocale()
-    {
-        setenv("LOCPATH", TAVO_TEST_LOCALE_DIR, 1);
-        active_ = std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1") != nullptr;
-    }
-    ~LatinLocale()
-    {
-        std::setlocale(LC_CTYPE, "C");
-        unsetenv("LOCPATH");
-    }
-    LatinLocale(const LatinLocale&) = delete;
-    LatinLocale& operator=(const LatinLocale&) = delete;
-
-    bool active() const { return active_; }
-
-private:
-    bool active_ = false;
-};
 
 Fault scripted(int status, std::optional<std::string> body, std::optional<std::string> contentType = std::nullopt)
 {
@@ -619,8 +595,8 @@ TEST(ServiceClientWire, AnEmptyCookieGoesOutAsACookieHeaderWithAnEmptyValue)
 // locale is set before the stand-in's threads start.
 TEST(ServiceClientLocale, FormEncodingDoesNotDependOnTheLocale)
 {
-    const LatinLocale latin;
-    ASSERT_TRUE(latin.active()) << "the test locale in " << TAVO_TEST_LOCALE_DIR << " is missing";
+    const testsupport::LatinLocale latin;
+    ASSERT_TRUE(latin.active()) << latin.missing();
     ASSERT_TRUE(std::isalnum(0xE9));
     const TestService tavo;
     const ServiceClient client(tavo.settings());

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+// Readies the process for serving sockets: a client hanging up mid-reply must not end it (writes
+// can raise SIGPIPE on POSIX), and Winsock is started on Windows. Safe to call again.
+void prepareSockets();
+
+// A TCP socket on 127.0.0.1 for the tests' raw TLS listeners, owned: closed when it goes. POSIX
+// sockets, or Winsock on Windows (LoopbackSocket_win.cpp).
+class LoopbackSocket {
+public:
+    using Native = std::intptr_t;  // a descriptor, or a Winsock SOCKET
+
+    LoopbackSocket() = default;
+    explicit LoopbackSocket(Native native) : native_(native) {}
+    ~LoopbackSocket();
+    LoopbackSocket(LoopbackSocket&& other) noexcept : native_(other.release()) {}
+    LoopbackSocket& operator=(LoopbackSocket&& other) noexcept
+    {
+        LoopbackSocket old(native_);
+        native_ = other.release();
+        return *this;
+    }
+
+    // Listening on a port the system picks; throws std::runtime_error if it cannot.
+    static LoopbackSocket listening();
+
+    bool valid() const { return native_ != invalid; }
+    // What OpenSSL's SSL_set_fd takes on either system.
+    int forTls() const { return static_cast<int>(native_); }
+    int port() const;
+    // A listener's next connection if one arrives within `wait`; an invalid socket otherwise.
+    LoopbackSocket accepted(std::chrono::milliseconds wait) const;
+    // Reads give up after `limit`, so that a stalled client cannot hold its listener.
+    void limitReads(std::chrono::seconds limit) const;
+
+private:
+    static constexpr Native invalid = -1;
+
+    Native release()
+    {
+        const Native native = native_;
+        native_ = invalid;
+        return native;
+    }
+
+    Native native_ = invalid;
+};
