@@ -35,9 +35,18 @@ public:
     LoopbackSocket accepted(std::chrono::milliseconds wait) const;
     // Reads give up after `limit`, so that a stalled client cannot hold its listener.
     void limitReads(std::chrono::seconds limit) const;
+    // Whether input (or the peer's end) arrives within `wait`.
+    bool readable(std::chrono::milliseconds wait) const;
+    // Whether the peer has closed or reset the connection; takes no input.
+    bool peerGone() const;
+    // While held, small writes wait and then leave together, in as few segments as they fit.
+    void holdWrites(bool hold) const;
+    // Closing resets the connection instead of ending it in order.
+    void resetOnClose() const;
 
 private:
     static constexpr Native invalid = -1;
+    static constexpr int backlog = 8;
 
     Native release()
     {

@@ -41,7 +41,7 @@ LoopbackSocket LoopbackSocket::listening()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (!listener.valid() || ::bind(opened, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(opened, 4) != 0)
+        || ::listen(opened, backlog) != 0)
         throw std::runtime_error("cannot listen on 127.0.0.1");
     return listener;
 }
@@ -57,8 +57,7 @@ int LoopbackSocket::port() const
 
 LoopbackSocket LoopbackSocket::accepted(std::chrono::milliseconds wait) const
 {
-    WSAPOLLFD waiting{handle(native_), POLLRDNORM, 0};
-    if (::WSAPoll(&waiting, 1, static_cast<int>(wait.count())) <= 0)
+    if (!readable(wait))
         return {};
     const SOCKET connection = ::accept(handle(native_), nullptr, nullptr);
     return connection == INVALID_SOCKET ? LoopbackSocket() : LoopbackSocket(static_cast<Native>(connection));
@@ -69,4 +68,37 @@ void LoopbackSocket::limitReads(std::chrono::seconds limit) const
     const DWORD milliseconds = static_cast<DWORD>(limit.count() * 1000);
     ::setsockopt(handle(native_), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
                  sizeof milliseconds);
+}
+
+bool LoopbackSocket::readable(std::chrono::milliseconds wait) const
+{
+    WSAPOLLFD waiting{handle(native_), POLLRDNORM, 0};
+    return ::WSAPoll(&waiting, 1, static_cast<int>(wait.count())) > 0;
+}
+
+bool LoopbackSocket::peerGone() const
+{
+    u_long nonBlocking = 1;
+    ::ioctlsocket(handle(native_), FIONBIO, &nonBlocking);
+    char byte = 0;
+    const int peeked = ::recv(handle(native_), &byte, 1, MSG_PEEK);
+    const int error = WSAGetLastError();
+    u_long blocking = 0;
+    ::ioctlsocket(handle(native_), FIONBIO, &blocking);
+    if (peeked >= 0)
+        return peeked == 0;
+    return error != WSAEWOULDBLOCK && error != WSAEINTR;
+}
+
+// Windows has no corking: Nagle's algorithm holds a write back while an earlier one is unanswered.
+void LoopbackSocket::holdWrites(bool hold) const
+{
+    const BOOL noDelay = hold ? FALSE : TRUE;
+    ::setsockopt(handle(native_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+}
+
+void LoopbackSocket::resetOnClose() const
+{
+    const linger abort{1, 0};
+    ::setsockopt(handle(native_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
 }
