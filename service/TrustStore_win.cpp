@@ -40,7 +40,6 @@ void TrustStore::applyTo(CURL* handle) const
 {
     const std::string& extra = authorities_->extraCaFile;
     set(handle, CURLOPT_CAINFO, extra.empty() ? static_cast<const char*>(nullptr) : extra.c_str());
-    set(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     // Revocation is checked as Windows' browsers do: a revoked certificate is refused, one whose
     // revocation list cannot be reached is not.
     set(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));

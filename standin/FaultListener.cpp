@@ -184,7 +184,7 @@ FaultListener::~FaultListener()
 
 std::string FaultListener::baseUrl() const
 {
-    return "https://127.0.0.1:" + std::to_string(listener_.port());
+    return loopbackUrl(listener_.port());
 }
 
 std::vector<std::string> FaultListener::sent() const

@@ -2,6 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+
+// The address of an HTTPS listener on 127.0.0.1 and `port`, as clients are to write it: with the
+// host 127.0.0.1, or on Windows the name localhost, since libcurl's Schannel matches only the DNS
+// names of a certificate, not its IP addresses.
+std::string loopbackUrl(int port);
 
 // Readies the process for serving sockets: a client hanging up mid-reply must not end it (writes
 // can raise SIGPIPE on POSIX), and Winsock is started on Windows. Safe to call again.

@@ -12,6 +12,11 @@
 #include <csignal>
 #include <stdexcept>
 
+std::string loopbackUrl(int port)
+{
+    return "https://127.0.0.1:" + std::to_string(port);
+}
+
 void prepareSockets()
 {
     std::signal(SIGPIPE, SIG_IGN);

@@ -14,6 +14,11 @@ SOCKET handle(LoopbackSocket::Native native)
 
 }  // namespace
 
+std::string loopbackUrl(int port)
+{
+    return "https://localhost:" + std::to_string(port);
+}
+
 // Winsock is started once in a process, before its first socket, and stays up until exit.
 // Windows has no SIGPIPE: a write to a closed socket fails with an error.
 void prepareSockets()

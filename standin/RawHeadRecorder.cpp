@@ -42,7 +42,7 @@ RawHeadRecorder::~RawHeadRecorder()
 
 std::string RawHeadRecorder::baseUrl() const
 {
-    return "https://127.0.0.1:" + std::to_string(listener_.port());
+    return loopbackUrl(listener_.port());
 }
 
 std::vector<std::string> RawHeadRecorder::heads() const

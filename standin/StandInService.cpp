@@ -456,7 +456,7 @@ bool StandInService::Impl::loggedIn(const httplib::Request& req) const
 
 std::string StandInService::Impl::baseUrl() const
 {
-    return "https://" + std::string(listenHost) + ":" + std::to_string(port);
+    return loopbackUrl(port);
 }
 
 std::string StandInService::Impl::faceUrl(const std::string& id, const std::string& format) const

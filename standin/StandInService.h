@@ -55,7 +55,7 @@ public:
     StandInService& operator=(const StandInService&) = delete;
 
     int port() const;
-    std::string baseUrl() const;  // https://127.0.0.1:PORT
+    std::string baseUrl() const;  // https://127.0.0.1:PORT (localhost on Windows: see loopbackUrl)
 
     std::vector<RecordedRequest> requests() const;
     void clearRequests();
