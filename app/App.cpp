@@ -1,11 +1,14 @@
 #include "App.h"
 
+#include "AccessibleNames.h"
 #include "AvatarDecoding.h"
 #include "BatchProgress.h"
 #include "ConnectionScope.h"
 #include "Cutting.h"
 #include "DisplayName.h"
+#include "HiddenTextAccessibility.h"
 #include "Record.h"
+#include "RowFocusOrder.h"
 #include "UnfollowBatch.h"
 
 #include <QAbstractItemView>
@@ -51,6 +54,7 @@ QString confirmUnfollowQuestion() { return QStringLiteral("是否确认取消关
 QString unfollowDoneNotice() { return QStringLiteral("一键取消关注成功！"); }
 QString unfollowFailedNotice() { return QStringLiteral("取消关注失败，请检查cookie是否正确"); }
 QString unfollowStoppedNotice() { return QStringLiteral("已停止批量取关"); }
+QString unfollowedOutcome() { return QStringLiteral("已取关"); }
 
 // An account as the notices and the record name it, so that it can be found again.
 QString accountLine(const BatchAccount& account)
@@ -91,6 +95,9 @@ Main::Main(ServiceSettings settings, std::unique_ptr<Dialogs> dialogs)
     setWindowIcon(QIcon(QString::fromUtf8(iconPath)));
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
+    keepHiddenTextFromAssistiveTechnology();
+    nameControls(*this);
+    letTabLeaveTable(*tableWidget);
     connectActions();
 }
 
@@ -263,9 +270,11 @@ void Main::fillPage(const std::vector<UpRow>& rows)
         auto box = std::make_unique<QCheckBox>();
         box->setStyleSheet(QStringLiteral("margin-left: 10px;"));
         box->setCheckState(Qt::Unchecked);
+        nameRowCheckBox(*box, *tableWidget->item(row, 0), tableWidget->item(row, 1)->text(), tableWidget->item(row, 2)->text());
         tableWidget->setCellWidget(row, 0, box.release());
     }
     tableWidget->viewport()->show();
+    orderRowCheckBoxes(*tableWidget);
 }
 
 std::vector<int> Main::tickedRows() const
@@ -349,4 +358,5 @@ void Main::markUnfollowed(int row)
     font.setStrikeOut(true);
     nameItem->setFont(font);
     nameItem->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    describeRowOutcome(box, *nameItem, unfollowedOutcome());
 }
