@@ -270,7 +270,8 @@ void Main::fillPage(const std::vector<UpRow>& rows)
         auto box = std::make_unique<QCheckBox>();
         box->setStyleSheet(QStringLiteral("margin-left: 10px;"));
         box->setCheckState(Qt::Unchecked);
-        nameRowCheckBox(*box, *tableWidget->item(row, 0), tableWidget->item(row, 1)->text(), tableWidget->item(row, 2)->text());
+        nameRowCheckBox(*box, *tableWidget->item(row, 0), tableWidget->item(row, 1)->text(),
+                        tableWidget->item(row, 2)->text());
         tableWidget->setCellWidget(row, 0, box.release());
     }
     tableWidget->viewport()->show();

@@ -1,6 +1,8 @@
 #include "RowFocusOrder.h"
 
 #include <QApplication>
+#include <QSet>
+#include <QString>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -40,13 +42,18 @@ void letTabLeaveTable(QTableWidget& table)
 
 void orderRowCheckBoxes(QTableWidget& table)
 {
+    QSet<QWidget*> boxes;
     QWidget* previous = tabStopBefore(table);
-    if (!previous)
-        return;
     for (int row = 0; row < table.rowCount(); ++row) {
         if (QWidget* box = table.cellWidget(row, checkBoxColumn)) {
+            boxes.insert(box);
             QWidget::setTabOrder(previous, box);
             previous = box;
         }
     }
+    // The boxes of the page replaced stay, shown, until the event loop deletes them; they leave
+    // the focus order now.
+    for (QWidget* child : table.viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!boxes.contains(child))
+            child->setFocusPolicy(Qt::NoFocus);
 }

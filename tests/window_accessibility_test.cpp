@@ -356,10 +356,12 @@ protected:
     }
 };
 
+// On a page that replaced another, whose boxes are still on their way out.
 TEST_F(WindowKeyboard, TabGoesThroughTheRowsAndOnOutOfTheTableEitherWay)
 {
     logIn();
     open(games);
+    click(window->pushButton_6);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     const int rows = window->tableWidget->rowCount();
