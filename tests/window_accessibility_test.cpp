@@ -6,7 +6,6 @@
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
-#include "AccessibleNames.h"
 #include "BatchProgress.h"
 #include "MessageBoxDialogs.h"
 
@@ -26,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,42 +227,60 @@ TEST_F(WindowAccessibility, NamesTheControlsAndEveryRowsCheckBoxForItsAccount)
     }
 }
 
-TEST_F(WindowAccessibility, RowsUnfollowedByABatchThatEndedEarlySaySoAndTheirBoxesAreDisabled)
+Fault atThirdUnfollow(Fault fault)
 {
-    logIn();
-    open(music);
-    click(window->pushButton_4);
-    tavo->service.setFault(modifyPath, [] {
-        Fault held;
-        held.skip = 2;
-        held.times = 1;
-        held.delay = std::chrono::milliseconds(800);
-        return held;
-    }());
-    boxes->move = ProgressMove{ProgressMove::Kind::PressStop, 2};
-    boxes->answers.push_back(QMessageBox::Yes);
-    click(window->pushButton);
-    ASSERT_EQ(boxes->notices().size(), 1);
-
-    QAccessibleTableInterface* table = interfaceOf(window->tableWidget).tableInterface();
-    ASSERT_NE(table, nullptr);
-    for (int row = 0; row < window->tableWidget->rowCount(); ++row) {
-        const bool done = row < 3;  // the request under way when stopped is answered
-        const QString outcome = done ? QStringLiteral("已取关") : QString();
-        EXPECT_EQ(descriptionOf(box(row)), outcome) << row;
-        EXPECT_EQ(table->cellAt(row, 1)->text(QAccessible::Description), outcome) << row;
-        EXPECT_EQ(interfaceOf(box(row)).state().disabled, done) << row;
-    }
+    fault.skip = 2;
+    fault.times = 1;
+    return fault;
 }
 
-// The batch code marks a row whose outcome is unknown the same way, with its own words.
-TEST(RowOutcome, GoesOnTheCheckBoxAndTheNameCell)
+// What assistive technology learns of each row of the page after a batch of every row that ended
+// early: its check box's and its name cell's description, and whether its box is available.
+class WindowBatchOutcomes : public WindowAccessibility {
+protected:
+    void unfollowAllEndingEarly(const Fault& fault, std::optional<ProgressMove> move)
+    {
+        logIn();
+        open(music);
+        click(window->pushButton_4);
+        tavo->service.setFault(modifyPath, fault);
+        boxes->move = move;
+        boxes->answers.push_back(QMessageBox::Yes);
+        click(window->pushButton);
+        ASSERT_EQ(boxes->notices().size(), 1);
+    }
+
+    void expectOutcomes(const QStringList& outcomes, const std::vector<bool>& available) const
+    {
+        QAccessibleTableInterface* table = interfaceOf(window->tableWidget).tableInterface();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(window->tableWidget->rowCount(), outcomes.size());
+        for (int row = 0; row < outcomes.size(); ++row) {
+            EXPECT_EQ(descriptionOf(box(row)), outcomes.at(row)) << row;
+            EXPECT_EQ(table->cellAt(row, 1)->text(QAccessible::Description), outcomes.at(row)) << row;
+            EXPECT_EQ(interfaceOf(box(row)).state().disabled, !available.at(row)) << row;
+        }
+    }
+};
+
+const QString unfollowed = QStringLiteral("已取关");
+const QString unknown = QStringLiteral("结果未知");
+
+TEST_F(WindowBatchOutcomes, StoppedRowsAlreadyUnfollowedSaySoAndAreUnavailable)
 {
-    QCheckBox box;
-    QTableWidgetItem nameCell(QStringLiteral("name"));
-    describeRowOutcome(box, nameCell, QStringLiteral("结果未知"));
-    EXPECT_EQ(descriptionOf(&box), QStringLiteral("结果未知"));
-    EXPECT_EQ(nameCell.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("结果未知"));
+    Fault held;
+    held.delay = std::chrono::milliseconds(800);
+    // The request under way when stopped, the third, is answered.
+    unfollowAllEndingEarly(atThirdUnfollow(held), ProgressMove{ProgressMove::Kind::PressStop, 2});
+    expectOutcomes({unfollowed, unfollowed, unfollowed, QString(), QString()}, {false, false, false, true, true});
+}
+
+TEST_F(WindowBatchOutcomes, ARowWhoseReplyWasCutOffIsOfUnknownOutcomeAndStaysAvailable)
+{
+    Fault cutOff;
+    cutOff.dropMidBody = true;
+    unfollowAllEndingEarly(atThirdUnfollow(cutOff), std::nullopt);
+    expectOutcomes({unfollowed, unfollowed, unknown, QString(), QString()}, {false, false, true, true, true});
 }
 
 // ---- The batch's progress and its notice ----------------------------------------------------------
