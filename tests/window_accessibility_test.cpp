@@ -9,7 +9,6 @@
 #include "BatchProgress.h"
 #include "MessageBoxDialogs.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
@@ -17,7 +16,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QRect>
 #include <QTimer>
 
@@ -153,13 +151,13 @@ TEST_F(WindowAccessibility, TheCookieNeverReachesAssistiveTechnology)
 
         edit.enter(field, cookie);
         ASSERT_EQ(field.text(), cookie);
+        const QChar bullet = field.displayText().at(0);
         const QStringList whileInField = everyTextOfTheProgram();
         if (edit.remove) {
             edit.remove(field);
             ASSERT_TRUE(field.text().isEmpty());
         }
 
-        const QChar bullet = QString(field.displayText().isEmpty() ? QStringLiteral("●") : field.displayText()).at(0);
         int inserted = 0;
         int removed = 0;
         QStringList carried;
@@ -423,7 +421,7 @@ protected:
     }
 };
 
-// Wherever the window stands, the dialog opens over its middle rather than where the platform likes.
+// Wherever the window stands, the dialog opens over its middle.
 TEST_F(WindowKeyboard, TheProgressDialogOpensCentredOverTheWindow)
 {
     logIn();
