@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ca-certificates openssl
   qtbase5-dev qt5-image-formats-plugins
+  # Qt's platform layer, through which the accessibility tests switch Qt's accessibility on
+  qtbase5-private-dev
   fonts-noto-cjk fonts-arphic-uming fonts-liberation fonts-noto-color-emoji
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   nlohmann-json3-dev libcpp-httplib-dev
