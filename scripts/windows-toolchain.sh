@@ -3,6 +3,9 @@
 # the versions it was built from; a stage whose stamp matches is skipped, so a second run costs
 # nothing and a new Debian version rebuilds only what it touches.
 
+# Failures inside $(...) stop the script too.
+shopt -s inherit_errexit
+
 triple=x86_64-w64-mingw32
 host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
 # The toolchain shares the machine with other work: idle CPU only, two jobs at most.
@@ -42,23 +45,33 @@ install_packages() {
   apt_get install -y --no-install-recommends "$@"
 }
 
-# The version `apt-get source` would fetch for a source package.
+# The newest version of a source package that the mirror serves, fetched and unpacked once (with
+# Debian's patches applied) into $cache/src: a security update's source may lag behind its
+# binaries there.
 source_version() {
-  apt-get source --print-uris -qq "$1" | awk '{ print $2 }' | sed -n "s/^$1_\(.*\)\.dsc\$/\1/p"
+  local package=$1 version dir
+  for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -Vru); do
+    dir=$cache/src/${package}_$version
+    if [ ! -f "$dir/.unpacked" ]; then
+      rm -rf "$dir"
+      mkdir -p "$dir"
+      # As root into a root-owned folder, which apt's sandbox user could not write.
+      if ! (cd "$dir" && apt-get source -qq -o APT::Sandbox::User=root "$package=$version" >/dev/null 2>&1); then
+        rm -rf "$dir"
+        continue
+      fi
+      touch "$dir/.unpacked"
+    fi
+    echo "$version"
+    return
+  done
+  echo "no source of $package on the mirror" >&2
+  return 1
 }
 
-# Fetches and unpacks a source package (Debian's patches applied) once; prints its folder.
+# The unpacked source of a version that source_version fetched.
 source_tree() {
-  local package=$1 version=$2
-  local dir=$cache/src/${package}_$version
-  if [ ! -f "$dir/.unpacked" ]; then
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    # As root into a root-owned folder, which apt's sandbox user could not write.
-    (cd "$dir" && apt-get source -qq -o APT::Sandbox::User=root "$package=$version" >/dev/null)
-    touch "$dir/.unpacked"
-  fi
-  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1
+  find "$cache/src/$1_$2" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
 # stage NAME BUILD_FUNCTION PACKAGE [STAGES IT NEEDS...]
@@ -129,7 +142,7 @@ build_libwebp() {
 
 # Static Qt with what the program and its tests use: Core, Gui, Widgets, Test, the Windows
 # platform plug-in and the bundled image decoders. Qt's host tools (moc, rcc, uic) are Debian's
-# own of the same version.
+# own of the same version. No tablet input: Debian's source lacks its header (wintab.h).
 build_qtbase() {
   cross_cmake -S "$1" -B "$2" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
@@ -138,7 +151,7 @@ build_qtbase() {
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF \
     -DFEATURE_vulkan=OFF -DFEATURE_openssl=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF \
-    -DFEATURE_freetype=OFF -DFEATURE_androiddeployqt=OFF \
+    -DFEATURE_freetype=OFF -DFEATURE_androiddeployqt=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_doubleconversion=OFF
