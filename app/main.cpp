@@ -1,9 +1,9 @@
 #include "App.h"
 #include "CoreDumps.h"
 #include "FontSubstitutes.h"
+#include "HighDpiScaling.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <exception>
@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "tavo-unfollow: %s\n", e.what());
         return 1;
     }
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     installFontSubstitutes();
     Main window;
