@@ -22,7 +22,12 @@ for build in "${builds[@]}"; do
 done
 
 pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
+# The windows before the display, which they would otherwise see die.
+cleanup() {
+  kill "${pids[@]:1}" 2>/dev/null || true
+  sleep 0.5
+  kill "${pids[0]}" 2>/dev/null || true
+}
 trap cleanup EXIT
 scratch=$(mktemp -d)
 
@@ -59,6 +64,8 @@ show_window() {
 # Takes both windows as they are now into docs/$1, each labelled with its Qt version.
 take() {
   local out=$root/docs/$1 i x version args=()
+  xdotool mousemove $((2 * width + gap - 1)) 399  # off the last button pressed, which would show hovered
+  sleep 0.3
   for i in 0 1; do
     x=$((i * (width + gap)))
     import -window root -crop "${width}x${height}+${x}+0" "$scratch/$i.png"
