@@ -2,6 +2,7 @@
 
 #include "AvatarDecoding.h"
 #include "BatchProgress.h"
+#include "BatchReport.h"
 #include "ConnectionScope.h"
 #include "Cutting.h"
 #include "DisplayName.h"
@@ -11,6 +12,9 @@
 #include <QAbstractItemView>
 #include <QByteArray>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
@@ -19,10 +23,13 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QTableWidgetItem>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QVariant>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -50,36 +57,26 @@ QString nothingTickedNotice() { return QStringLiteral("请选择要取消关注�
 QString confirmUnfollowQuestion() { return QStringLiteral("是否确认取消关注？"); }
 QString unfollowDoneNotice() { return QStringLiteral("一键取消关注成功！"); }
 QString unfollowFailedNotice() { return QStringLiteral("取消关注失败，请检查cookie是否正确"); }
-QString unfollowStoppedNotice() { return QStringLiteral("已停止批量取关"); }
+QString unknownOutcomeTip() { return QStringLiteral("结果未知"); }
 
-// An account as the notices and the record name it, so that it can be found again.
-QString accountLine(const BatchAccount& account)
-{
-    return QStringLiteral("%1（UID %2）").arg(QString::fromStdString(account.name), QString::fromStdString(account.mid));
-}
+// A program ended by a signal exits with this plus the signal's number, as shells report it.
+constexpr int signalExitBase = 128;
 
-// The accounts this batch unfollowed, one per line.
-QString unfollowedRecord(const UnfollowBatch& batch)
-{
-    QStringList lines;
-    for (int i = 0; i < batch.doneCount(); ++i)
-        lines << accountLine(batch.accounts().at(static_cast<std::size_t>(i)));
-    return lines.join(QLatin1Char('\n'));
-}
+// How long a quitting program lets the batch's thread end: the stop's grace for the request in
+// flight, and some room. The event loop runs meanwhile, so the window is never frozen.
+constexpr std::chrono::milliseconds quitWaitBound{1500};
+constexpr std::chrono::milliseconds quitWaitTick{20};
 
-// What a batch that ended early did: its counts and, for a failure, which account and why.
-QString earlyEndNotice(const UnfollowBatch& batch)
+// Lets the event loop run, without user input, until the batch's thread has ended or the bound
+// has passed. Works while the application quits, when no new event loop would run.
+void awaitEnd(const UnfollowBatch& batch, std::chrono::milliseconds bound)
 {
-    const int done = batch.doneCount();
-    const bool failed = batch.failure().has_value();
-    const int notSent = batch.total() - done - (failed ? 1 : 0);
-    QStringList lines{failed ? unfollowFailedNotice() : unfollowStoppedNotice(),
-                      QStringLiteral("已取关 %1 个，未发送 %2 个。").arg(done).arg(notSent)};
-    if (failed) {
-        lines << QStringLiteral("取关失败：") + accountLine(batch.accounts().at(static_cast<std::size_t>(done)))
-              << QStringLiteral("原因：") + displayMessage(*batch.failure());
-    }
-    return lines.join(QLatin1Char('\n'));
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(quitWaitTick);
+    while (!batch.hasEnded() && clock.elapsed() < bound.count())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -306,7 +303,10 @@ void Main::unFollow()
         if (answer != QMessageBox::Yes)
             return;
         UnfollowBatch batch(client_, session_.cookie, csrf, accounts);
-        if (runBatch(batch))
+        const bool ended = runBatch(batch);
+        if (endingSignal_ != 0)
+            endForSignal(batch);
+        else if (ended)
             reportBatch(batch, rows);
     } catch (...) {
         showNotice(unfollowFailedNotice());
@@ -315,27 +315,36 @@ void Main::unFollow()
 
 bool Main::runBatch(UnfollowBatch& batch)
 {
-    auto* progress = new BatchProgress(this, batch);
+    progress_ = new BatchProgress(this, batch);
     batch.start();
-    const bool ended = dialogs_->progress(*progress);
+    const bool ended = dialogs_->progress(*progress_);
     // When the program is quitting, the dialog's loop ends first: nothing more may go out then,
     // neither the rest of the batch nor the reload.
     batch.stop();
+    awaitEnd(batch, quitWaitBound);
     batch.wait();
+    progress_ = nullptr;
     return ended;
 }
 
 void Main::reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows)
 {
-    const QString record = unfollowedRecord(batch);
-    if (batch.allDone()) {
-        dialogs_->detailedInformation(this, noticeTitle(), unfollowDoneNotice(), record);
-        getUPs();
-        return;
-    }
     for (int i = 0; i < batch.doneCount(); ++i)
         markUnfollowed(rows.at(static_cast<std::size_t>(i)));
-    dialogs_->detailedInformation(this, noticeTitle(), earlyEndNotice(batch), record);
+    if (batch.ending() == UnfollowBatch::Ending::Unknown)
+        markUnknown(rows.at(static_cast<std::size_t>(batch.doneCount())));
+    if (batch.ending() != UnfollowBatch::Ending::Whole) {
+        dialogs_->detailedInformation(this, noticeTitle(), earlyEndNotice(batch), batchRecord(batch));
+        return;
+    }
+    dialogs_->detailedInformation(this, noticeTitle(), unfollowDoneNotice(), batchRecord(batch));
+    // The batch's outcome stands whatever the reload does: its rows stay marked done until a
+    // page replaces them.
+    try {
+        getUPs();
+    } catch (...) {
+        showNotice(loadFailedNotice());
+    }
 }
 
 void Main::markUnfollowed(int row)
@@ -349,4 +358,34 @@ void Main::markUnfollowed(int row)
     font.setStrikeOut(true);
     nameItem->setFont(font);
     nameItem->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+}
+
+void Main::markUnknown(int row)
+{
+    // Not struck through: the account may still be followed. Its tick stays, so that the next
+    // press sends it again.
+    QTableWidgetItem* nameItem = tableWidget->item(row, 1);
+    QFont font = nameItem->font();
+    font.setItalic(true);
+    nameItem->setFont(font);
+    nameItem->setToolTip(unknownOutcomeTip() + QLatin1Char('\n') + nameItem->toolTip());
+}
+
+void Main::stopForSignal(int signalNumber)
+{
+    if (!progress_) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (endingSignal_ == 0)
+        endingSignal_ = signalNumber;
+    progress_->reject();
+}
+
+void Main::endForSignal(const UnfollowBatch& batch)
+{
+    const QByteArray record = consoleRecord(batch).toUtf8();
+    std::fprintf(stderr, "%s\n", record.constData());
+    std::fflush(stderr);
+    QCoreApplication::exit(signalExitBase + endingSignal_);
 }

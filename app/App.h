@@ -10,12 +10,14 @@
 #include "UpRow.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+class BatchProgress;
 class QCheckBox;
 class UnfollowBatch;
 
@@ -47,6 +49,11 @@ public:
 
     const SessionState& session() const { return session_; }
 
+    // SIGINT, SIGTERM or SIGHUP reached the program. Outside a batch it quits; during one the
+    // batch stops, and the program writes what the batch did to standard error and exits with
+    // 128 + the signal's number.
+    void stopForSignal(int signalNumber);
+
 private:
     // getUPs as its own triggers start it: any failure ends in the load-failure notice.
     void getUPsCaught();
@@ -69,12 +76,18 @@ private:
     // Sends the batch under its progress dialog; returns once its thread has ended. False when the
     // program is quitting.
     bool runBatch(UnfollowBatch& batch);
-    // The notice that ends a batch; the reload after one that unfollowed every account.
+    // Marks the rows, shows the notice that ends a batch, and reloads after one that unfollowed
+    // every account.
     void reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows);
     // Unticks and disables the row's box and strikes its name through.
     void markUnfollowed(int row);
+    // Sets the row's name in italics with the tool-tip "结果未知"; its box stays ticked.
+    void markUnknown(int row);
+    void endForSignal(const UnfollowBatch& batch);
 
     ServiceClient client_;
     std::unique_ptr<Dialogs> dialogs_;
     SessionState session_;
+    QPointer<BatchProgress> progress_;  // while a batch runs
+    int endingSignal_ = 0;              // the signal that stops the batch under way
 };

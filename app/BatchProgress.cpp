@@ -66,7 +66,7 @@ void BatchProgress::reject()
 {
     batch_.stop();
     stopButton_->setEnabled(false);
-    account_->setText(QStringLiteral("正在停止，等待当前请求完成…"));
+    account_->setText(QStringLiteral("正在停止，最多再等当前请求 1 秒…"));
 }
 
 void BatchProgress::showSending(int index)

@@ -9,8 +9,8 @@ class UnfollowBatch;
 
 // The modal dialog over the window while a batch runs: "k/n", the account being unfollowed, a bar
 // and "停止". "停止", Escape and closing the dialog all stop the batch; the dialog then says it is
-// stopping and stays until the request in flight has finished. It closes itself, accepted, when
-// the batch has ended, and deletes itself once closed.
+// stopping and stays until the request in flight is answered or given up, a second at most. It
+// closes itself, accepted, when the batch has ended, and deletes itself once closed.
 class BatchProgress : public QDialog {
     Q_OBJECT
 public:

@@ -1,7 +1,9 @@
 #include "UnfollowBatch.h"
 
+#include "Refusal.h"
 #include "ServiceClient.h"
 #include "ServiceError.h"
+#include "UnknownOutcome.h"
 
 UnfollowBatch::UnfollowBatch(const ServiceClient& client, std::string cookie, std::string csrf,
                              std::vector<BatchAccount> accounts)
@@ -23,6 +25,7 @@ void UnfollowBatch::start()
 void UnfollowBatch::stop()
 {
     stopRequested_ = true;
+    abandonment_.abandonAfter(stopGrace);
 }
 
 void UnfollowBatch::wait()
@@ -33,19 +36,44 @@ void UnfollowBatch::wait()
 void UnfollowBatch::run()
 {
     for (const BatchAccount& account : accounts_) {
-        if (stopRequested_)
-            break;
-        emit sending(done_);
-        try {
-            client_.postModify(cookie_, account.mid, csrf_);
-        } catch (const ServiceError& e) {
-            failure_ = e.reason();
-            break;
-        } catch (...) {
-            failure_ = ServiceError::defaultReason();
+        if (stopRequested_) {
+            end(Ending::Stopped, {});
             break;
         }
+        emit sending(done_);
+        if (!send(account))
+            break;
         ++done_;
     }
+    ended_ = true;
     emit finished();
+}
+
+bool UnfollowBatch::send(const BatchAccount& account)
+{
+    try {
+        client_.postModify(cookie_, account.mid, csrf_, &abandonment_);
+        return true;
+    } catch (const UnknownOutcome& e) {
+        end(Ending::Unknown, e.reason());
+    } catch (const Refusal& e) {
+        end(Ending::Refused, e.reason());
+    } catch (const ServiceError& e) {
+        // Given up before it went out, the request is simply not sent.
+        if (stopRequested_)
+            end(Ending::Stopped, {});
+        else
+            end(Ending::Interrupted, e.reason());
+    } catch (...) {
+        // Nothing tells where it failed: the request may have gone out.
+        end(Ending::Unknown, ServiceError::defaultReason());
+    }
+    return false;
+}
+
+void UnfollowBatch::end(Ending ending, std::string reason)
+{
+    ending_ = ending;
+    reason_ = std::move(reason);
+    endedByStop_ = stopRequested_;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Abandonment.h"
 #include "BatchAccount.h"
 #include "JoiningThread.h"
 
 #include <QObject>
 
 #include <atomic>
-#include <optional>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,23 @@ class ServiceClient;
 // The unfollow requests of one press of "一键取关", sent on a thread of their own, one at a time in
 // the given order, so that the window stays responsive. The thread works on its own copies of
 // the cookie, the token and the accounts; it reports by signal only (connect them queued to
-// anything on the UI thread). A failure or a stop ends the batch; the request in flight finishes.
+// anything on the UI thread). Each account is sent at most once. A refusal, a failure or a stop
+// ends the batch; after a stop the request in flight has a second to be answered.
 class UnfollowBatch : public QObject {
     Q_OBJECT
 public:
+    // How the batch ended. The account at doneCount() is the one refused or of unknown outcome.
+    enum class Ending {
+        Whole,        // every account unfollowed
+        Stopped,      // stopped between requests
+        Refused,      // the service answered the request in full, and not with a success
+        Unknown,      // the request may have reached the service, but no whole reply came back
+        Interrupted,  // the request could not go out (no connection, say)
+    };
+
+    // How long a stop waits for the reply of the request in flight before giving it up.
+    static constexpr std::chrono::seconds stopGrace{1};
+
     // `client` must outlive the batch and make no other exchange while it runs.
     UnfollowBatch(const ServiceClient& client, std::string cookie, std::string csrf,
                   std::vector<BatchAccount> accounts);
@@ -26,8 +40,10 @@ public:
     ~UnfollowBatch() override;
 
     void start();
-    // No request is sent after this; the one in flight finishes.
+    // No request is sent after this; the one in flight is given up a second later.
     void stop();
+    // True once the thread has done its last work; wait() then returns at once.
+    bool hasEnded() const { return ended_; }
     // Returns once the thread has ended; only then may the outcome below be read.
     void wait();
 
@@ -36,9 +52,11 @@ public:
 
     // The accounts unfollowed: the first doneCount() of accounts().
     int doneCount() const { return done_; }
-    bool allDone() const { return done_ == total(); }
-    // Set when the request for accounts()[doneCount()] failed: why, in the user's words.
-    const std::optional<std::string>& failure() const { return failure_; }
+    Ending ending() const { return ending_; }
+    // Why the batch ended, in the user's words; empty when it was whole or stopped.
+    const std::string& reason() const { return reason_; }
+    // A stop had been asked for when the batch ended short of its last account.
+    bool endedByStop() const { return endedByStop_; }
 
 signals:
     // The request for accounts()[index] is about to go out; every one before it succeeded.
@@ -47,13 +65,20 @@ signals:
 
 private:
     void run();
+    // Sends the account's request; false when that ended the batch.
+    bool send(const BatchAccount& account);
+    void end(Ending ending, std::string reason);
 
     const ServiceClient& client_;
     const std::string cookie_;
     const std::string csrf_;
     const std::vector<BatchAccount> accounts_;
     std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> ended_{false};
+    Abandonment abandonment_;
     int done_ = 0;
-    std::optional<std::string> failure_;
+    Ending ending_ = Ending::Whole;
+    std::string reason_;
+    bool endedByStop_ = false;
     JoiningThread thread_;  // last: joined before the members it uses go
 };

@@ -1,4 +1,4 @@
-// The tool's own start-up, step for step as app/main.cpp does it (the resource bundle registers
+// The tool's own start-up, step for step as app/Program.cpp does it (the resource bundle registers
 // itself as its unit loads), ending once the window is exposed.
 #include "App.h"
 #include "ExposeWatcher.h"

@@ -5,6 +5,9 @@
 # three fully shown rows, 一键取关 and 是: the progress dialog while the second unfollow is under
 # way (the stand-in answers each unfollow late). batch-stopped.png: Escape stops the batch; its
 # notice, moved below the window (there is no window manager), and the two done rows marked.
+# batch-unknown.png: the third row and one more, 一键取关 and 是, Escape just after the second
+# request went out: the stand-in answers it after the stop's second has passed, so its outcome is
+# unknown; the notice and the row in italics, still ticked.
 # Positions are the window's fixed widget geometry; the cookie is the stand-in's fake sample.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -52,3 +55,16 @@ xdotool search --name '^提示$' windowmove 0 350
 sleep 0.5
 import -window root -crop 537x460+0+0 "$root/docs/batch-stopped.png"
 echo "Wrote $root/docs/batch-stopped.png"
+
+xdotool key Return    # close the notice
+sleep 0.5
+click 238 260 0.2     # a fourth row, beside the third still ticked
+click 485 265 1       # 一键取关
+xdotool key alt+y     # 是
+sleep 1.75            # the first answered, the second just sent
+xdotool key Escape    # stop: the second is given up a second later, before its answer comes
+sleep 1.8
+xdotool search --name '^提示$' windowmove 0 350
+sleep 0.5
+import -window root -crop 537x470+0+0 "$root/docs/batch-unknown.png"
+echo "Wrote $root/docs/batch-unknown.png"

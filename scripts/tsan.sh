@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=build-tsan
 logs=$build/tsan
-tests=(service_client_test standin_test window_test window_faults_test)
+tests=(service_client_test standin_test window_test window_faults_test window_batch_faults_test)
 
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
@@ -32,7 +32,7 @@ run() {
 for t in "${tests[@]}"; do
   run "$t" "$t"
 done
-for t in window_test window_faults_test; do
+for t in window_test window_faults_test window_batch_faults_test; do
   run "$t-batch" "$t" --gtest_filter='*Batch*:*Unfollow*' --gtest_repeat=5
 done
 

@@ -1,9 +1,53 @@
 #include "HttpsConnection.h"
 
 #include "ServiceError.h"
+#include "SocketInput.h"
 
-HttpsConnection::HttpsConnection() : easy_(curl_easy_init())
+#include <openssl/ssl.h>
+
+std::unique_ptr<CURL, HttpsConnection::EasyCleanup> HttpsConnection::makeEasy()
 {
-    if (!easy_)
+    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+    if (!easy)
         throw ServiceError("cannot start the HTTPS client", "无法启动网络连接");
+    return easy;
+}
+
+std::unique_ptr<CURLM, HttpsConnection::MultiCleanup> HttpsConnection::makeMulti()
+{
+    std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
+    if (!multi)
+        throw ServiceError("cannot start the HTTPS client", "无法启动网络连接");
+    return multi;
+}
+
+HttpsConnection::HttpsConnection() : easy_(makeEasy()), multi_(makeMulti())
+{
+}
+
+void HttpsConnection::watch(curl_socket_t socket, SSL* tls)
+{
+    watchedSocket_ = socket;
+    watchedTls_ = tls;
+}
+
+void HttpsConnection::forget()
+{
+    watch(CURL_SOCKET_BAD, nullptr);
+}
+
+bool HttpsConnection::outOfStep() const
+{
+    if (watchedSocket_ == CURL_SOCKET_BAD)
+        return false;
+    if (watchedTls_ && (SSL_pending(watchedTls_) > 0 || SSL_has_pending(watchedTls_)))
+        return true;
+    return socketHasInput(watchedSocket_);
+}
+
+void HttpsConnection::renew()
+{
+    forget();
+    multi_ = makeMulti();
+    easy_ = makeEasy();
 }

@@ -1,6 +1,7 @@
 #include "HttpsTransport.h"
 
 #include "ServiceError.h"
+#include "UnknownOutcome.h"
 #include "WebAddress.h"
 
 #include <curl/curl.h>
@@ -8,12 +9,16 @@
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
 constexpr long maxRedirects = 5;
 constexpr const char* webProtocols = "http,https";
+// How often a waiting exchange looks whether it has been abandoned.
+constexpr int abandonLookMs = 50;
 
 struct ListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -27,6 +32,55 @@ struct OptionsReset {
     CURL* handle;
     ~OptionsReset() { curl_easy_reset(handle); }
 };
+
+// The easy handle joined to its multi handle for one exchange. Leaving it returns the connection
+// to the multi handle's cache, or closes it when the exchange ended halfway.
+struct MultiAttachment {
+    CURLM* multi;
+    CURL* easy;
+    MultiAttachment(CURLM* m, CURL* e) : multi(m), easy(e)
+    {
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+            throw ServiceError("cannot start an HTTPS exchange");
+    }
+    ~MultiAttachment() { curl_multi_remove_handle(multi, easy); }
+    MultiAttachment(const MultiAttachment&) = delete;
+    MultiAttachment& operator=(const MultiAttachment&) = delete;
+};
+
+// A form body handed to libcurl through a read callback and no seek callback: libcurl cannot
+// rewind it, so a reused connection that dies after the request ends the exchange with an error
+// instead of sending the request again on a new connection.
+struct UploadSource {
+    const std::string& body;
+    std::size_t offset = 0;
+    bool handedWhole() const { return offset == body.size(); }
+};
+
+std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* userdata)
+{
+    auto* source = static_cast<UploadSource*>(userdata);
+    const std::size_t bytes = std::min(size * count, source->body.size() - source->offset);
+    std::memcpy(buffer, source->body.data() + source->offset, bytes);
+    source->offset += bytes;
+    return bytes;
+}
+
+// The TLS session of the connection that answered, taken while the exchange holds it.
+struct ReplyConnection {
+    CURL* handle;
+    SSL* tls = nullptr;
+};
+
+std::size_t noteReplyConnection(char*, std::size_t size, std::size_t count, void* userdata)
+{
+    auto* reply = static_cast<ReplyConnection*>(userdata);
+    curl_tlssessioninfo* session = nullptr;
+    if (curl_easy_getinfo(reply->handle, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session
+        && session->backend == CURLSSLBACKEND_OPENSSL)
+        reply->tls = static_cast<SSL*>(session->internals);
+    return size * count;
+}
 
 struct BodySink {
     std::string body;
@@ -113,8 +167,8 @@ bool unknownAuthority(long verifyResult)
     }
 }
 
-// What went wrong on the way, in the user's words.
-std::string failureReason(CURLcode result, long verifyResult)
+// What went wrong on the way, in the user's words. `replyStarted`: a status line had come back.
+std::string failureReason(CURLcode result, long verifyResult, bool replyStarted)
 {
     switch (result) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -136,12 +190,49 @@ std::string failureReason(CURLcode result, long verifyResult)
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
-        return "连接中断，回复不完整";
+    case CURLE_SEND_FAIL_REWIND:  // the connection ended before the reply, and the body cannot go again
+        return replyStarted ? "连接中断，回复不完整" : "连接中断，没有收到回复";
     case CURLE_TOO_MANY_REDIRECTS:
         return "服务的转向过多";
     default:
         return std::string("网络请求失败（") + curl_easy_strerror(result) + "）";
     }
+}
+
+// Runs the exchange until it ends, looking between waits whether it has been abandoned. The
+// transfer's result, or nothing when it was abandoned; a failing multi handle can only have run
+// out of memory.
+std::optional<CURLcode> drive(CURLM* multi, const Abandonment* abandonment)
+{
+    for (;;) {
+        int running = 0;
+        if (const CURLMcode step = curl_multi_perform(multi, &running); step != CURLM_OK)
+            return CURLE_OUT_OF_MEMORY;
+        if (running == 0)
+            break;
+        if (abandonment && abandonment->due())
+            return std::nullopt;
+        if (const CURLMcode waited = curl_multi_poll(multi, nullptr, 0, abandonLookMs, nullptr); waited != CURLM_OK)
+            return CURLE_OUT_OF_MEMORY;
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE)
+            return message->data.result;
+    return CURLE_OUT_OF_MEMORY;
+}
+
+// An HTTP/1.x connection left open is checked before it carries the next request; HTTP/2 binds
+// each reply to its request and may send frames of its own at any time.
+void watchKeptConnection(HttpsConnection& connection, SSL* tls)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    long version = CURL_HTTP_VERSION_NONE;
+    CURL* h = connection.handle();
+    if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD
+        && curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &version) == CURLE_OK
+        && (version == CURL_HTTP_VERSION_1_0 || version == CURL_HTTP_VERSION_1_1))
+        connection.watch(socket, tls);
 }
 
 template <typename T>
@@ -176,10 +267,14 @@ HttpReply HttpsTransport::perform(const HttpRequest& request) const
 HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& connection) const
 {
     const HeaderList headers = headerList(request.headers);
+    if (connection.outOfStep())
+        connection.renew();
+    connection.forget();
     CURL* h = connection.handle();
     const OptionsReset resetAfterwards{h};
     char errorText[CURL_ERROR_SIZE] = "";
     BodySink sink{{}, maxBodyBytes_};
+    ReplyConnection replyConnection{h};
 
     set(h, CURLOPT_URL, request.url.c_str());
     set(h, CURLOPT_PROTOCOLS_STR, webProtocols);
@@ -198,6 +293,8 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     set(h, CURLOPT_SSL_CTX_DATA, static_cast<void*>(trustStore()));
     set(h, CURLOPT_WRITEFUNCTION, &appendBody);
     set(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    set(h, CURLOPT_HEADERFUNCTION, &noteReplyConnection);
+    set(h, CURLOPT_HEADERDATA, static_cast<void*>(&replyConnection));
     set(h, CURLOPT_ERRORBUFFER, errorText);
     RedirectCheck redirect{h, {}};
     if (request.followRedirects) {
@@ -207,21 +304,36 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
         set(h, CURLOPT_PREREQFUNCTION, &checkFollowedAddress);
         set(h, CURLOPT_PREREQDATA, static_cast<void*>(&redirect));
     }
+    static const std::string noBody;
+    UploadSource upload{request.formBody ? *request.formBody : noBody};
     if (request.formBody) {
-        set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.formBody->size()));
-        set(h, CURLOPT_POSTFIELDS, request.formBody->c_str());
+        set(h, CURLOPT_POST, 1L);
+        set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload.body.size()));
+        set(h, CURLOPT_READFUNCTION, &readBody);
+        set(h, CURLOPT_READDATA, static_cast<void*>(&upload));
     }
 
-    const CURLcode result = curl_easy_perform(h);
+    const MultiAttachment attached(connection.multi(), h);
+    // Past this point a POST may have reached the server, and its failures leave its effect unknown.
+    const auto fail = [&](const std::string& what, const std::string& reason) {
+        if (request.formBody && upload.handedWhole())
+            throw UnknownOutcome(what, reason);
+        throw ServiceError(what, reason);
+    };
+    const std::optional<CURLcode> result = drive(connection.multi(), request.abandonment);
+    if (!result)
+        fail("the exchange was abandoned before its reply", "已停止，没有等到服务的回复");
     if (!redirect.refusal.empty())
         throw ServiceError("refused to follow a redirect: " + redirect.refusal);
-    if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED)
-        throw ServiceError("the reply is larger than " + std::to_string(maxBodyBytes_) + " bytes", "服务的回复过大");
-    if (result != CURLE_OK) {
+    if (sink.overflowed || *result == CURLE_FILESIZE_EXCEEDED)
+        fail("the reply is larger than " + std::to_string(maxBodyBytes_) + " bytes", "服务的回复过大");
+    if (*result != CURLE_OK) {
         long verifyResult = X509_V_OK;
         curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        throw ServiceError(std::string("request failed: ") + (errorText[0] ? errorText : curl_easy_strerror(result)),
-                           failureReason(result, verifyResult));
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        fail(std::string("request failed: ") + (errorText[0] ? errorText : curl_easy_strerror(*result)),
+             failureReason(*result, verifyResult, status != 0));
     }
 
     HttpReply reply;
@@ -230,5 +342,6 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
     reply.contentType = contentType ? contentType : "";
     reply.body = std::move(sink.body);
+    watchKeptConnection(connection, replyConnection.tls);
     return reply;
 }

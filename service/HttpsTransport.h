@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Abandonment.h"
 #include "HttpsConnection.h"
 #include "ServiceSettings.h"
 #include "TrustStore.h"
@@ -15,6 +16,8 @@ struct HttpRequest {
     std::vector<std::string> headers;     // "name: value" lines, sent as written
     std::optional<std::string> formBody;  // set: a POST of this URL-encoded form; unset: a GET
     bool followRedirects = false;
+    // Set: another thread may give up on the exchange through it.
+    const Abandonment* abandonment = nullptr;
 };
 
 struct HttpReply {
@@ -24,14 +27,18 @@ struct HttpReply {
 };
 
 // HTTPS exchanges over libcurl: no cookie engine, certificates always verified against the shared
-// trust store. Throws ServiceError on every transport failure; a status code is never one.
+// trust store. Throws ServiceError on every transport failure; a status code is never one. A POST
+// goes out at most once: when it may have reached the server but no whole reply came back (the
+// connection ended, the time-out, the reply too large, or the exchange abandoned), the failure is
+// an UnknownOutcome, and libcurl is never let send the body again on a new connection.
 class HttpsTransport {
 public:
     explicit HttpsTransport(const ServiceSettings& settings);
 
     // On a fresh connection, closed afterwards.
     HttpReply perform(const HttpRequest& request) const;
-    // On `connection`, reusing what it holds open; every option is set afresh for the exchange.
+    // On `connection`, reusing what it holds open unless anything waits unread on it; every option
+    // is set afresh for the exchange.
     HttpReply perform(const HttpRequest& request, HttpsConnection& connection) const;
 
 private:

@@ -1,8 +1,10 @@
 #include "ServiceClient.h"
 
 #include "Record.h"
+#include "Refusal.h"
 #include "ServiceError.h"
 #include "TextDecoding.h"
+#include "UnknownOutcome.h"
 #include "WebAddress.h"
 
 const char* const ServiceClient::userAgent =
@@ -52,13 +54,13 @@ Record replyObject(const std::string& body)
     if (open != std::string::npos && (brace == std::string::npos || open < brace)) {
         const auto close = body.rfind(')');
         if (close == std::string::npos || close < open)
-            throw ServiceError("the unfollow reply is no JSON", unreadableReply);
+            throw UnknownOutcome("the unfollow reply is no JSON", unreadableReply);
         json = body.substr(open + 1, close - open - 1);
     }
     try {
         return Record::parse(json);
     } catch (const Record::exception&) {
-        throw ServiceError("the unfollow reply is no JSON", unreadableReply);
+        throw UnknownOutcome("the unfollow reply is no JSON", unreadableReply);
     }
 }
 
@@ -80,12 +82,12 @@ std::string refusalReason(const Record& object)
 void requireAccepted(const HttpReply& reply)
 {
     if (reply.status < 200 || reply.status > 299)
-        throw ServiceError("the service answered the unfollow with status " + std::to_string(reply.status),
-                           "服务回复了错误状态 " + std::to_string(reply.status));
+        throw Refusal("the service answered the unfollow with status " + std::to_string(reply.status),
+                      "服务回复了错误状态 " + std::to_string(reply.status));
     const Record object = replyObject(textOf(reply));
     const auto code = object.is_object() ? object.find("code") : object.end();
     if (code == object.end() || !code->is_number_integer() || code->get<std::int64_t>() != 0)
-        throw ServiceError("the service refused the unfollow: " + reply.body.substr(0, 200), refusalReason(object));
+        throw Refusal("the service refused the unfollow: " + reply.body.substr(0, 200), refusalReason(object));
 }
 
 }  // namespace
@@ -136,7 +138,8 @@ std::string ServiceClient::fetchImage(const std::string& url) const
     return perform(request).body;
 }
 
-void ServiceClient::postModify(const std::string& cookie, const std::string& mid, const std::string& csrf) const
+void ServiceClient::postModify(const std::string& cookie, const std::string& mid, const std::string& csrf,
+                               const Abandonment* abandonment) const
 {
     const Record extendContent = {{"entity", "user"}, {"entity_id", mid}};
     HttpRequest request;
@@ -144,6 +147,7 @@ void ServiceClient::postModify(const std::string& cookie, const std::string& mid
     request.headers = {headerLine("cookie", cookie), std::string("user-agent: ") + userAgent};
     request.formBody = "fid=" + formEncoded(mid) + "&act=2&re_src=11&csrf=" + formEncoded(csrf)
                        + "&extend_content=" + formEncoded(extendContent.dump());
+    request.abandonment = abandonment;
     requireAccepted(perform(request));
 }
 

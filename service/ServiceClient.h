@@ -23,8 +23,11 @@ public:
     // The avatar's bytes. `url` must be an absolute http or https address; it is sent as given,
     // with none of the cookie, user-agent or referer headers.
     std::string fetchImage(const std::string& url) const;
-    // Throws unless the service answers 2xx with a JSON reply whose "code" is 0.
-    void postModify(const std::string& cookie, const std::string& mid, const std::string& csrf) const;
+    // Throws unless the service answers 2xx with a JSON reply whose "code" is 0: a Refusal for a
+    // whole reply that says otherwise, an UnknownOutcome when the request may have reached the
+    // service but no whole, readable reply came back (`abandonment` given up on included).
+    void postModify(const std::string& cookie, const std::string& mid, const std::string& csrf,
+                    const Abandonment* abandonment = nullptr) const;
 
     const ServiceSettings& settings() const { return settings_; }
 

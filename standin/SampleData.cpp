@@ -96,6 +96,6 @@ SampleData SampleData::standard()
 
 std::string SampleData::cookie() const
 {
-    return "DedeUserID=" + userId + "; DedeUserID__ckMd5=0f0e0d0c0b0a0908; SESSDATA=" + sessionToken
+    return "DedeUserID=" + userId + "; tavo_session=" + sessionToken
            + "; tavo_jct=" + csrfToken + "; sid=fake0sid";
 }

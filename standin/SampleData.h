@@ -21,7 +21,7 @@ struct SampleGroup {
 struct SampleData {
     std::string userId;        // the DedeUserID of the session
     std::string userName;
-    std::string sessionToken;  // the SESSDATA value the service checks
+    std::string sessionToken;  // the tavo_session value the service checks
     std::string csrfToken;     // the tavo_jct value an unfollow must repeat in its form
     std::vector<SampleGroup> groups;  // in the order the group list gives them
     std::vector<SampleAccount> accounts;

@@ -473,7 +473,7 @@ void StandInService::Impl::send(Reply reply, bool dropMidBody, httplib::Response
 bool StandInService::Impl::loggedIn(const httplib::Request& req) const
 {
     const auto cookies = cookieValues(req.get_header_value("Cookie"));
-    return valueOr(cookies, "SESSDATA") == data.sessionToken && valueOr(cookies, "DedeUserID") == data.userId;
+    return valueOr(cookies, "tavo_session") == data.sessionToken && valueOr(cookies, "DedeUserID") == data.userId;
 }
 
 std::string StandInService::Impl::baseUrl() const

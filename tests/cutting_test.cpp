@@ -82,7 +82,7 @@ TEST(CookieCuts, UserIdAndToken)
         {"DedeUserID=; b=2", "", "", ""},
         {"xDedeUserID=5; DedeUserID=7", "", "", "5"},
         {"DedeUserID= 42 ; b=2", "", "", " 42 "},
-        {"DedeUserID=42; DedeUserID__ckMd5=ab", "", "", "42"},
+        {"DedeUserID=42; DedeUserID_sig=ab", "", "", "42"},
         {"b=2", "", "", std::nullopt},
         {"dedeuserid=42", "", "", std::nullopt},
         {"", "", "", std::nullopt},
@@ -95,7 +95,7 @@ TEST(CookieCuts, UserIdAndToken)
             EXPECT_THROW(cookieUserId(c.text), ServiceError);
     }
     EXPECT_EQ(cookieCsrf("DedeUserID=42; tavo_jct=abc123; sid=x"), "abc123");
-    EXPECT_EQ(cookieCsrf("SESSDATA=s; tavo_jct=t0k3n"), "t0k3n");
+    EXPECT_EQ(cookieCsrf("tavo_session=s; tavo_jct=t0k3n"), "t0k3n");
     EXPECT_EQ(cookieCsrf("xtavo_jct=1; tavo_jct=2"), "1");
     EXPECT_THROW(cookieCsrf("DedeUserID=42; TAVO_JCT=abc"), ServiceError);
 }

@@ -225,8 +225,8 @@ TEST_F(ServiceClientTest, UnfollowRefusedByTheServiceThrowsAndChangesNothing)
     const std::pair<std::string, std::string> refusals[] = {
         {cookie, "not-the-token"},                                         // csrf mismatch: code -111
         {"DedeUserID=42; tavo_jct=" + csrf, csrf},                          // no session: code -101
-        {"DedeUserID=42; SESSDATA=stale; tavo_jct=" + csrf, csrf},         // unknown session
-        {"DedeUserID=42; SESSDATA=fake0session0token0for0tests; tavo_jct=x", "x"},  // token not the session's
+        {"DedeUserID=42; tavo_session=stale; tavo_jct=" + csrf, csrf},         // unknown session
+        {"DedeUserID=42; tavo_session=fake0session0token0for0tests; tavo_jct=x", "x"},  // token not the session's
     };
     for (const auto& [sentCookie, sentCsrf] : refusals) {
         SCOPED_TRACE(sentCookie + " / " + sentCsrf);

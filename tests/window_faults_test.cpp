@@ -366,12 +366,32 @@ protected:
         case Exchange::FirstPage:
         case Exchange::LaterPage: return loadFailed;
         case Exchange::Unfollow:
-            return QStringList{unfollowFailed, QStringLiteral("已取关 0 个，未发送 1 个。"),
-                               QStringLiteral("取关失败：%1（UID %2）").arg(namesBefore.value(0), idsBefore.value(0)),
-                               QStringLiteral("原因：") + unfollowReason(GetParam().trouble)}
-                .join('\n');
+            return unfollowNotice(GetParam().trouble,
+                                  QStringLiteral("%1（UID %2）").arg(namesBefore.value(0), idsBefore.value(0)));
         }
         return {};
+    }
+
+    // A request that never went out leaves both accounts unsent; a whole reply that is no success
+    // fails the first; anything else leaves the first one's outcome unknown.
+    static QString unfollowNotice(Trouble trouble, const QString& first)
+    {
+        const QString reason = QStringLiteral("原因：") + unfollowReason(trouble);
+        switch (trouble) {
+        case Trouble::Refused:
+        case Trouble::UnknownAuthority:
+            return QStringList{QStringLiteral("取消关注中断：网络连接出错"), QStringLiteral("已取关 0 个，未发送 2 个。"), reason}
+                .join('\n');
+        case Trouble::HtmlErrorStatus:
+            return QStringList{unfollowFailed, QStringLiteral("已取关 0 个，未发送 1 个。"), QStringLiteral("取关失败：") + first,
+                               reason}
+                .join('\n');
+        default:
+            return QStringList{QStringLiteral("取消关注中断：没有收到完整的回复"),
+                               QStringLiteral("已取关 0 个，结果未知 1 个，未发送 1 个。"), QStringLiteral("结果未知：") + first,
+                               reason}
+                .join('\n');
+        }
     }
 
     static QString unfollowReason(Trouble trouble)

@@ -27,7 +27,7 @@ const QString emptyCookie = QStringLiteral("请先输入cookie");
 const std::string myInfoPath = "/x/space/myinfo";
 
 const std::string otherUserId = "777";
-const std::string otherCookie = "DedeUserID=" + otherUserId + "; SESSDATA=not0the0sample0session; tavo_jct=abc";
+const std::string otherCookie = "DedeUserID=" + otherUserId + "; tavo_session=not0the0sample0session; tavo_jct=abc";
 const std::string otherFacePath = "/face/777.png";
 const std::string newGroupRecords = R"([{"tagid":5,"name":"新分组"},{"name":"没有编号"},{"tagid":7,"name":"新分组"}])";
 const QStringList newGroupNames = {QStringLiteral("新分组"), QStringLiteral("没有编号"), QStringLiteral("新分组")};
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::vector<std::string>{}},
         FailingPress{"BlankField", "   ", nothing, tagsFailed, {}, false, std::nullopt, Avatar::Previous,
                      std::vector<std::string>{}},
-        FailingPress{"NoUserIdInCookie", "SESSDATA=abc; tavo_jct=def", nothing, tagsFailed, {}, false,
+        FailingPress{"NoUserIdInCookie", "tavo_session=abc; tavo_jct=def", nothing, tagsFailed, {}, false,
                      std::nullopt, Avatar::Previous, std::vector<std::string>{}},
         FailingPress{"GroupListConnectionDrops", otherCookie,
                      [](testsupport::TestService*& tavo) {

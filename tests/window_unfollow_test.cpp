@@ -27,11 +27,12 @@ const QString question = QStringLiteral("是否确认取消关注？");
 const QString done = QStringLiteral("一键取消关注成功！");
 const QString failed = QStringLiteral("取消关注失败，请检查cookie是否正确");
 const QString nothingTicked = QStringLiteral("请选择要取消关注的UP");
+const QString interrupted = QStringLiteral("取消关注中断：没有收到完整的回复");
 
 // Logged in as the sample user, without the token that an unfollow repeats.
 std::string cookieWithoutToken(const SampleData& data)
 {
-    return "DedeUserID=" + data.userId + "; SESSDATA=" + data.sessionToken;
+    return "DedeUserID=" + data.userId + "; tavo_session=" + data.sessionToken;
 }
 
 const std::string staleToken = "stale0token0from0an0old0login";
@@ -175,7 +176,7 @@ TEST_P(WindowUnfollowYes, SendsOneRequestPerTickedRowTopFirstAndReloadsPageOne)
     const QStringList chosen = at(shownIds(), rows);
     if (c.selectAfterwards)
         clickItem(groupItem(*c.selectAfterwards));
-    window->lineEdit->setText(QStringLiteral("DedeUserID=42; SESSDATA=typed0not0confirmed; tavo_jct=typed"));
+    window->lineEdit->setText(QStringLiteral("DedeUserID=42; tavo_session=typed0not0confirmed; tavo_jct=typed"));
     const SampleData before = tavo->service.data();
     forget();
     boxes->answers.push_back(QMessageBox::Yes);
@@ -290,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- How a batch ends ---------------------------------------------------------------------------
 
 const QString stopped = QStringLiteral("已停止批量取关");
-const QString stopping = QStringLiteral("正在停止，等待当前请求完成…");
+const QString stopping = QStringLiteral("正在停止，最多再等当前请求 1 秒…");
 constexpr std::chrono::milliseconds batchTimeout{2000};
 // Holds a request open while the progress dialog shows it, so that a move made then is made
 // while that request is in flight.
@@ -340,6 +341,7 @@ struct BatchEnding {
     int done;                           // accounts unfollowed, the first `done` rows
     std::optional<QString> reason;      // a failure: the notice names the next account and this
     bool quits = false;                 // the program quits mid-batch: nothing is shown or reloaded
+    bool unknown = false;               // the failure leaves the next account's outcome unknown
 };
 
 void PrintTo(const BatchEnding& c, std::ostream* out)
@@ -354,14 +356,17 @@ protected:
     WindowBatch() : WindowUnfollow([](ServiceSettings& settings) { settings.totalTimeout = batchTimeout; }) {}
 
     // The name cells, the ticks and the enabled boxes: done rows are struck through, unticked and
-    // disabled.
-    void expectDoneRows(const QStringList& names, int done) const
+    // disabled; the row of unknown outcome is in italics, still ticked and enabled.
+    void expectDoneRows(const QStringList& names, int done, int unknownRow = -1) const
     {
         EXPECT_EQ(shownNames(), names);
         for (int row = 0; row < names.size(); ++row) {
             SCOPED_TRACE(row);
             const bool isDone = row < done;
-            EXPECT_EQ(window->tableWidget->item(row, 1)->font().strikeOut(), isDone);
+            const QTableWidgetItem* name = window->tableWidget->item(row, 1);
+            EXPECT_EQ(name->font().strikeOut(), isDone);
+            EXPECT_EQ(name->font().italic(), row == unknownRow);
+            EXPECT_EQ(name->toolTip().startsWith(QStringLiteral("结果未知")), row == unknownRow);
             EXPECT_EQ(box(row)->isChecked(), !isDone);
             EXPECT_EQ(box(row)->isEnabled(), !isDone);
         }
@@ -450,26 +455,33 @@ TEST_P(WindowBatch, EndsWithAnHonestOutcome)
 
     // The one notice, and the accounts unfollowed as its details.
     QStringList lines;
+    const QString account = QStringLiteral("%1（UID %2）").arg(names.value(c.done), ids.value(c.done));
     if (allDone)
         lines << done;
+    else if (c.unknown)
+        lines << interrupted
+              << QStringLiteral("已取关 %1 个，结果未知 1 个，未发送 %2 个。").arg(c.done).arg(ids.size() - c.done - 1)
+              << QStringLiteral("结果未知：") + account << QStringLiteral("原因：") + *c.reason;
     else if (c.reason)
         lines << failed << QStringLiteral("已取关 %1 个，未发送 %2 个。").arg(c.done).arg(ids.size() - c.done - 1)
-              << QStringLiteral("取关失败：%1（UID %2）").arg(names[c.done], ids[c.done])
-              << QStringLiteral("原因：") + *c.reason;
+              << QStringLiteral("取关失败：") + account << QStringLiteral("原因：") + *c.reason;
     else
         lines << stopped << QStringLiteral("已取关 %1 个，未发送 %2 个。").arg(c.done).arg(ids.size() - c.done);
     expectQuestionThen({lines.join('\n')});
     QStringList record;
     for (int i = 0; i < c.done; ++i)
         record << QStringLiteral("%1（UID %2）").arg(names[i], ids[i]);
-    EXPECT_EQ(boxes->boxes.back().details, record.join('\n'));
+    QString details = record.join('\n');
+    if (c.unknown)
+        details += QStringLiteral("\n\n结果未知：") + account;
+    EXPECT_EQ(boxes->boxes.back().details, details);
 
     // The rows: the group reloaded after a whole batch, else the done rows marked and kept.
     if (allDone) {
         EXPECT_EQ(window->tableWidget->rowCount(), 0);
     } else {
         EXPECT_EQ(shownIds(), ids);
-        expectDoneRows(names, c.done);
+        expectDoneRows(names, c.done, c.unknown ? c.done : -1);
     }
 }
 
@@ -493,10 +505,13 @@ INSTANTIATE_TEST_SUITE_P(
         BatchEnding{"RefusedWithAnOverlongMessage", false, onlyAt(2, refusedSaying(overlongMessage())),
                     std::nullopt, 3, 2, QString(199, QChar(0x62E6)) + QStringLiteral("…")},
         BatchEnding{"StaleTokenRefusedAtOne", true, std::nullopt, std::nullopt, 1, 0, QStringLiteral("csrf 校验失败")},
+        // no whole reply: the service may have unfollowed the account, or not
         BatchEnding{"TimeOutAtFour", false, onlyAt(3, delayed(hung)), std::nullopt, 4, 3,
-                    QStringLiteral("请求超时，服务没有及时回复")},
+                    QStringLiteral("请求超时，服务没有及时回复"), false, true},
         BatchEnding{"ConnectionDropsAtThree", false, onlyAt(2, dropped()), std::nullopt, 3, 2,
-                    QStringLiteral("连接中断，回复不完整")},
+                    QStringLiteral("连接中断，回复不完整"), false, true},
+        BatchEnding{"ReplyIsNoJsonAtTwo", false, onlyAt(1, body("<html>502 Bad Gateway</html>")), std::nullopt, 2, 1,
+                    QStringLiteral("服务的回复无法识别"), false, true},
         BatchEnding{"ServerErrorAtThree", false, onlyAt(2, status(502)), std::nullopt, 3, 2,
                     QStringLiteral("服务回复了错误状态 502")},
         // a window that a modal dialog blocks takes no close: the batch runs to its end
@@ -571,8 +586,9 @@ void PrintTo(const Reload& c, std::ostream* out)
 class WindowUnfollowReload : public WindowUnfollow, public ::testing::WithParamInterface<Reload> {
 };
 
-// Page 2 of 游戏区 has two rows ticked. Every account was unfollowed; the page on show stays,
-// ticks included, whatever the reload wrote into the session.
+// Page 2 of 游戏区 has two rows ticked. Every account was unfollowed; when the reload ends early
+// the page on show stays with those two rows marked done, so that no press can send them again,
+// whatever the reload wrote into the session.
 TEST_P(WindowUnfollowReload, WhenTheReloadEndsEarlyThePageOnShowStays)
 {
     const Reload& c = GetParam();
@@ -609,7 +625,13 @@ TEST_P(WindowUnfollowReload, WhenTheReloadEndsEarlyThePageOnShowStays)
     }
     EXPECT_EQ(membersByGroup(tavo->service.data()), without(membersByGroup(before), chosen));
     EXPECT_EQ(shownIds(), shown);
-    EXPECT_EQ(tickedRows(), (std::vector<int>{0, 10}));
+    EXPECT_TRUE(tickedRows().empty());
+    click(window->pushButton_4);
+    for (const int row : {0, 10}) {
+        EXPECT_TRUE(window->tableWidget->item(row, 1)->font().strikeOut()) << row;
+        EXPECT_FALSE(box(row)->isEnabled()) << row;
+        EXPECT_FALSE(box(row)->isChecked()) << row;
+    }
     EXPECT_EQ(window->session().tagid, c.tagid);
     EXPECT_EQ(window->session().page, c.page);
 }
@@ -618,12 +640,12 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, WindowUnfollowReload,
     // name, done before pressing, fault on the reload, second notice, page fetched, tagid, page
     ::testing::Values(
-        Reload{"ConnectionDrops", Before::Nothing, once(dropped()), failed, true, gamesId, 1},
+        Reload{"ConnectionDrops", Before::Nothing, once(dropped()), loadFailed, true, gamesId, 1},
         Reload{"RefusedWithoutMarker", Before::Nothing, once(body(notLoggedInReply)),
-               failed, true, gamesId, 1},
-        Reload{"RecordWithoutMid", Before::Nothing, once(body(R"({"code":0,"data":[{"uname":"x"}]})")), failed, true,
+               loadFailed, true, gamesId, 1},
+        Reload{"RecordWithoutMid", Before::Nothing, once(body(R"({"code":0,"data":[{"uname":"x"}]})")), loadFailed, true,
                gamesId, 1},
-        Reload{"GroupWithoutTagid", Before::SelectGroupWithoutTagid, std::nullopt, failed, false, 0, 1},
+        Reload{"GroupWithoutTagid", Before::SelectGroupWithoutTagid, std::nullopt, loadFailed, false, 0, 1},
         Reload{"NoCurrentItem", Before::ConfirmAgain, std::nullopt, noGroup, false, gamesId, 2}),
     [](const ::testing::TestParamInfo<Reload>& info) { return std::string(info.param.name); });
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QObject>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -48,6 +50,8 @@ struct ShownProgress {
     QString afterMove;     // the account line right after the scripted move
     bool dialogShownAfterMove = false;
     bool windowShownAfterMove = false;
+    std::chrono::steady_clock::time_point movedAt;   // just before the move
+    std::chrono::steady_clock::time_point closedAt;  // when the dialog's loop had ended
 };
 
 // Records every message box instead of showing it and answers questions from a queue the test
@@ -87,7 +91,7 @@ public:
 
     bool progress(BatchProgress& dialog) override
     {
-        progresses.push_back({dialog.parentWidget(), {}, {}, {}, false, false});
+        progresses.push_back({dialog.parentWidget(), {}, {}, {}, false, false, {}, {}});
         const std::size_t slot = progresses.size() - 1;
         QObject::connect(&dialog, &BatchProgress::shown, &dialog, [this, slot, &dialog](int index) {
             ShownProgress& shown = progresses[slot];
@@ -96,7 +100,9 @@ public:
             if (move && move->atIndex == index)
                 act(dialog, shown);
         });
-        return dialog.exec() == QDialog::Accepted;
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        progresses[slot].closedAt = std::chrono::steady_clock::now();
+        return accepted;
     }
 
     // The texts of the information boxes, in the order shown.
@@ -120,6 +126,7 @@ private:
     void act(BatchProgress& dialog, ShownProgress& shown) const
     {
         QWidget* window = dialog.parentWidget()->window();
+        shown.movedAt = std::chrono::steady_clock::now();
         switch (move->kind) {
         case ProgressMove::Kind::PressStop:
             QTest::mouseClick(dialog.stopButton(), Qt::LeftButton);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class UnfollowBatch;
+
+// What a batch did, in the words its notice, its record and its console report use. Each account
+// is named "name（UID n）", so that it can be found again.
+
+// The notice of a batch that did not unfollow every account: what ended it, the counts and, for
+// a refusal or an unknown outcome, which account and why.
+QString earlyEndNotice(const UnfollowBatch& batch);
+// The notice's details: the accounts unfollowed, one per line, and apart from them the account
+// whose outcome is unknown.
+QString batchRecord(const UnfollowBatch& batch);
+// For standard error when a signal ends the program during a batch: the counts, the refused or
+// unknown account with its reason, then each account unfollowed.
+QString consoleRecord(const UnfollowBatch& batch);

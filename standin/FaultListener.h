@@ -1,0 +1,81 @@
+#pragma once
+
+#include "StandInService.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A small Tavo service over raw TLS on 127.0.0.1 that keeps every connection open and misbehaves,
+// as asked, at one unfollow: it lists one group ("测试组", id 7) of `accounts` accounts, answers
+// the account information with an avatar address that holds no picture, serves the group's pages
+// of 50, and unfollows. Unlike the stand-in it controls the connection byte for byte, so that a
+// reply can be cut, reset, dripped, held or followed by a stray second reply.
+class FaultListener {
+public:
+    enum class Fault {
+        None,
+        CloseBeforeReply,   // applies the unfollow, then closes without a byte of reply
+        ResetBeforeReply,   // applies it, then resets the connection
+        CloseMidReply,      // applies it, sends the reply short of its last bytes, closes
+        StrayAfterReply,    // applies it, answers, then sends a second response in a TLS record of its own
+        Hang,               // applies it and never answers
+        Drip,               // applies it and answers a few bytes at a time, slowly but whole
+        Garble,             // applies it and answers 200 with a body that is no JSON
+        Refuse,             // does not apply it and answers with a refusal
+    };
+
+    struct Plan {
+        Fault fault = Fault::None;
+        int atUnfollow = 0;         // the 0-based number of the unfollow request that gets it
+        bool failReload = false;    // a page asked for after an unfollow gets a reply without its list
+    };
+
+    FaultListener(const StandInService::Certificates& certificates, int accounts, Plan plan);
+    ~FaultListener();
+    FaultListener(const FaultListener&) = delete;
+    FaultListener& operator=(const FaultListener&) = delete;
+
+    std::string baseUrl() const;
+    static std::string mid(int account) { return std::to_string(firstMid + account); }
+    static std::string name(int account) { return "账号" + std::to_string(account + 1); }
+
+    // The fid of every unfollow request read, in order, and of those the service applied.
+    std::vector<std::string> sent() const;
+    std::vector<std::string> applied() const;
+    // Requests read, unfollows and others, and connections accepted.
+    int requestCount() const;
+    int connectionCount() const;
+
+private:
+    static constexpr int firstMid = 5001;
+    struct Tls;
+    struct Request;
+    class Connection;
+
+    void acceptConnections();
+    void serve(int socket);
+    // False when the connection is to close.
+    bool answer(Connection& connection, const Request& request);
+    bool answerUnfollow(Connection& connection, const Request& request);
+    std::string page(int number) const;
+
+    std::unique_ptr<Tls> tls_;
+    const int accounts_;
+    const Plan plan_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> sent_;
+    std::vector<std::string> applied_;
+    int requests_ = 0;
+    int connections_ = 0;
+    std::vector<std::thread> servers_;
+    std::thread acceptor_;
+};

@@ -1,0 +1,173 @@
+// SIGINT, SIGTERM and SIGHUP to the running program: outside a batch it quits as usual; during one
+// it stops the batch, writes what the batch did to standard error and exits with 128 + the
+// signal's number, without a word of the cookie.
+#include "FaultListener.h"
+#include "support/TestService.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string sessionToken = "signal0test0session0value";
+const std::string csrfToken = "signal0test0csrf0value";
+const std::string cookie = "DedeUserID=42; tavo_session=" + sessionToken + "; tavo_jct=" + csrfToken;
+
+// The child program, its standard error going to a file.
+class Child {
+public:
+    Child(const std::string& baseUrl, const std::string& script) : errorFile_(::testing::TempDir() + "signal-child-stderr")
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "TAVO_TEST_COOKIE=" + cookie};
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
+                environment.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = TAVO_SIGNAL_CHILD;
+        std::string ca = testsupport::certificateFile("ca.pem");
+        std::string base = baseUrl;
+        std::string mode = script;
+        char* argv[] = {program.data(), base.data(), ca.data(), mode.data(), nullptr};
+        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            throw std::runtime_error("cannot start " + program);
+    }
+
+    ~Child()
+    {
+        if (!status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void signal(int number) const { ::kill(pid_, number); }
+
+    // The wait status, once the child has ended within `bound`.
+    std::optional<int> waitFor(std::chrono::milliseconds bound)
+    {
+        const auto until = Clock::now() + bound;
+        while (!status_ && Clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else
+                std::this_thread::sleep_for(5ms);
+        }
+        return status_;
+    }
+
+    std::string standardError() const
+    {
+        std::ifstream in(errorFile_);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string errorFile_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+{
+    const auto until = Clock::now() + bound;
+    while (!condition()) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+void expectNoCookie(const std::string& text)
+{
+    EXPECT_EQ(text.find(sessionToken), std::string::npos);
+    EXPECT_EQ(text.find(csrfToken), std::string::npos);
+    EXPECT_EQ(text.find("tavo_session"), std::string::npos);
+}
+
+struct Signal {
+    const char* name;
+    int number;
+};
+
+class ProgramSignal : public ::testing::TestWithParam<Signal> {
+};
+
+// The second of five unfollows hangs; the signal comes while it does.
+TEST_P(ProgramSignal, MidBatchStopsWritesTheRecordAndExitsWithTheSignalsStatus)
+{
+    FaultListener listener(testsupport::trustedCertificates(), 5, {FaultListener::Fault::Hang, 1, false});
+    Child child(listener.baseUrl(), "batch");
+    ASSERT_TRUE(waitUntil([&] { return listener.sent().size() == 2; }, 60s)) << child.standardError();
+
+    const auto signalled = Clock::now();
+    child.signal(GetParam().number);
+    const std::optional<int> status = child.waitFor(10s);
+
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_LT(Clock::now() - signalled, 3s);
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + GetParam().number);
+    const std::string record = child.standardError();
+    EXPECT_NE(record.find("已取关 1 个，结果未知 1 个，未发送 3 个。\n"
+                          "结果未知：账号2（UID 5002）\n"
+                          "原因：已停止，没有等到服务的回复\n"
+                          "账号1（UID 5001）\n"),
+              std::string::npos)
+        << record;
+    expectNoCookie(record);
+    EXPECT_EQ(listener.sent().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal,
+                         ::testing::Values(Signal{"Terminate", SIGTERM}, Signal{"Interrupt", SIGINT},
+                                           Signal{"HangUp", SIGHUP}),
+                         [](const ::testing::TestParamInfo<Signal>& info) { return std::string(info.param.name); });
+
+TEST(ProgramSignalIdle, OutsideABatchQuitsNormally)
+{
+    FaultListener listener(testsupport::trustedCertificates(), 5, {});
+    Child child(listener.baseUrl(), "idle");
+    // The group list, the account information, the avatar and the page.
+    ASSERT_TRUE(waitUntil([&] { return listener.requestCount() == 4; }, 60s)) << child.standardError();
+    child.signal(SIGTERM);
+    const std::optional<int> status = child.waitFor(10s);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    expectNoCookie(child.standardError());
+}
+
+}  // namespace
