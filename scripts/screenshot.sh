@@ -64,7 +64,7 @@ xdotool key alt+y     # 是
 sleep 1.75            # the first answered, the second just sent
 xdotool key Escape    # stop: the second is given up a second later, before its answer comes
 sleep 1.8
-xdotool search --name '^提示$' windowmove 0 350
+xdotool search --name '^提示$' windowmove 0 345
 sleep 0.5
-import -window root -crop 537x470+0+0 "$root/docs/batch-unknown.png"
+import -window root -crop 600x500+0+0 "$root/docs/batch-unknown.png"
 echo "Wrote $root/docs/batch-unknown.png"

@@ -322,7 +322,7 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     };
     const std::optional<CURLcode> result = drive(connection.multi(), request.abandonment);
     if (!result)
-        fail("the exchange was abandoned before its reply", "已停止，没有等到服务的回复");
+        fail("the exchange was abandoned before its reply", "已停止，未等到服务的回复");
     if (!redirect.refusal.empty())
         throw ServiceError("refused to follow a redirect: " + redirect.refusal);
     if (sink.overflowed || *result == CURLE_FILESIZE_EXCEEDED)

@@ -143,7 +143,7 @@ TEST_P(ProgramSignal, MidBatchStopsWritesTheRecordAndExitsWithTheSignalsStatus)
     const std::string record = child.standardError();
     EXPECT_NE(record.find("已取关 1 个，结果未知 1 个，未发送 3 个。\n"
                           "结果未知：账号2（UID 5002）\n"
-                          "原因：已停止，没有等到服务的回复\n"
+                          "原因：已停止，未等到服务的回复\n"
                           "账号1（UID 5001）\n"),
               std::string::npos)
         << record;

@@ -271,7 +271,7 @@ TEST_P(WindowHangingRequest, StopsWithinASecondAndAHalfAndCallsTheAccountUnknown
         return;
     }
     const QStringList lines{stopped, QStringLiteral("已取关 1 个，结果未知 1 个，未发送 3 个。"),
-                            QStringLiteral("结果未知：") + accountLine(1), QStringLiteral("原因：已停止，没有等到服务的回复")};
+                            QStringLiteral("结果未知：") + accountLine(1), QStringLiteral("原因：已停止，未等到服务的回复")};
     EXPECT_EQ(tool.boxes->notices(), QStringList{lines.join('\n')});
     EXPECT_TRUE(tool.italic(1));
     EXPECT_TRUE(tool.box(1)->isChecked());
