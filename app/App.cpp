@@ -1,12 +1,15 @@
 #include "App.h"
 
+#include "AccessibleNames.h"
 #include "AvatarDecoding.h"
 #include "BatchProgress.h"
 #include "BatchReport.h"
 #include "ConnectionScope.h"
 #include "Cutting.h"
 #include "DisplayName.h"
+#include "HiddenTextAccessibility.h"
 #include "Record.h"
+#include "RowFocusOrder.h"
 #include "UnfollowBatch.h"
 
 #include <QAbstractItemView>
@@ -58,6 +61,7 @@ QString confirmUnfollowQuestion() { return QStringLiteral("是否确认取消关
 QString unfollowDoneNotice() { return QStringLiteral("一键取消关注成功！"); }
 QString unfollowFailedNotice() { return QStringLiteral("取消关注失败，请检查cookie是否正确"); }
 QString unknownOutcomeTip() { return QStringLiteral("结果未知"); }
+QString unfollowedOutcome() { return QStringLiteral("已取关"); }
 
 // A program ended by a signal exits with this plus the signal's number, as shells report it.
 constexpr int signalExitBase = 128;
@@ -88,6 +92,9 @@ Main::Main(ServiceSettings settings, std::unique_ptr<Dialogs> dialogs)
     setWindowIcon(QIcon(QString::fromUtf8(iconPath)));
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
+    keepHiddenTextFromAssistiveTechnology();
+    nameControls(*this);
+    letTabLeaveTable(*tableWidget);
     connectActions();
 }
 
@@ -260,9 +267,12 @@ void Main::fillPage(const std::vector<UpRow>& rows)
         auto box = std::make_unique<QCheckBox>();
         box->setStyleSheet(QStringLiteral("margin-left: 10px;"));
         box->setCheckState(Qt::Unchecked);
+        nameRowCheckBox(*box, *tableWidget->item(row, 0), tableWidget->item(row, 1)->text(),
+                        tableWidget->item(row, 2)->text());
         tableWidget->setCellWidget(row, 0, box.release());
     }
     tableWidget->viewport()->show();
+    orderRowCheckBoxes(*tableWidget);
 }
 
 std::vector<int> Main::tickedRows() const
@@ -358,6 +368,7 @@ void Main::markUnfollowed(int row)
     font.setStrikeOut(true);
     nameItem->setFont(font);
     nameItem->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    describeRowOutcome(box, *nameItem, unfollowedOutcome());
 }
 
 void Main::markUnknown(int row)
@@ -369,6 +380,7 @@ void Main::markUnknown(int row)
     font.setItalic(true);
     nameItem->setFont(font);
     nameItem->setToolTip(unknownOutcomeTip() + QLatin1Char('\n') + nameItem->toolTip());
+    describeRowOutcome(rowCheckBox(row), *nameItem, unknownOutcomeTip());
 }
 
 void Main::stopForSignal(int signalNumber)

@@ -1,5 +1,7 @@
 #include "BatchProgress.h"
 
+#include "AccessibleNames.h"
+#include "DialogPlacement.h"
 #include "UnfollowBatch.h"
 
 #include <QHBoxLayout>
@@ -36,6 +38,7 @@ BatchProgress::BatchProgress(QWidget* parent, UnfollowBatch& batch)
     bar_->setRange(0, batch.total());
     bar_->setValue(0);
     bar_->setTextVisible(false);
+    nameProgressBar(*bar_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(count_);
@@ -50,6 +53,7 @@ BatchProgress::BatchProgress(QWidget* parent, UnfollowBatch& batch)
     // The batch emits from its own thread: its news is handled here, on the UI thread.
     connect(&batch_, &UnfollowBatch::sending, this, &BatchProgress::showSending, Qt::QueuedConnection);
     connect(&batch_, &UnfollowBatch::finished, this, &QDialog::accept, Qt::QueuedConnection);
+    centreOver(*this, *parent->window());
 }
 
 QString BatchProgress::countText() const

@@ -1,26 +1,40 @@
 #include "MessageBoxDialogs.h"
 
+#include "AccessibleNames.h"
 #include "BatchProgress.h"
+
+namespace {
+
+// Runs the box modally, its whole text also its description, and deletes it once closed.
+QMessageBox::StandardButton runDescribed(QMessageBox* box)
+{
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    describeWholeText(*box);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
+}
+
+}  // namespace
 
 void MessageBoxDialogs::information(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::information(parent, title, text);
+    runDescribed(new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent));
 }
 
 QMessageBox::StandardButton MessageBoxDialogs::question(QWidget* parent, const QString& title, const QString& text,
                                                         QMessageBox::StandardButtons buttons,
                                                         QMessageBox::StandardButton defaultButton)
 {
-    return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    auto* box = new QMessageBox(QMessageBox::Question, title, text, buttons, parent);
+    box->setDefaultButton(defaultButton);
+    return runDescribed(box);
 }
 
 void MessageBoxDialogs::detailedInformation(QWidget* parent, const QString& title, const QString& text,
                                             const QString& details)
 {
     auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setDetailedText(details);
-    box->exec();
+    runDescribed(box);
 }
 
 bool MessageBoxDialogs::progress(BatchProgress& dialog)

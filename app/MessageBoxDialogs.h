@@ -2,7 +2,8 @@
 
 #include "Dialogs.h"
 
-// Real modal QMessageBoxes and the real progress dialog.
+// Real modal QMessageBoxes, each carrying its whole text for assistive technology, and the real
+// progress dialog.
 class MessageBoxDialogs : public Dialogs {
 public:
     void information(QWidget* parent, const QString& title, const QString& text) override;

@@ -15,7 +15,7 @@ readonly PACKAGED_DIRS='^\./usr/(bin|share/(applications|metainfo|icons/hicolor|
 readonly THEME_ICON_SIZES=(16 24 32 48 64 128 256)
 readonly STAY_UP_SECONDS=3
 readonly LOAD_FAILURES='cannot load|could not load|could not find the qt platform plugin|error while loading shared libraries|cannot open resource'
-readonly TERMINATED_STATUS=0  # our SIGTERM outside a batch closes the tool
+readonly TERMINATED_STATUS=0  # our SIGTERM, outside a batch, quits the tool as closing its window does
 
 build=$(cd "${1:?usage: check-package.sh BUILD_DIR}" && pwd)
 scratch=$(mktemp -d)

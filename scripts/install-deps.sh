@@ -7,7 +7,8 @@ packages=(
   qtbase5-dev qt5-image-formats-plugins
   # the Qt 6 build (TAVO_QT=6); the image plug-ins decode WebP avatars
   qt6-base-dev qt6-image-formats-plugins
-  # the window tests send a window manager's close request through Qt's window-system interface
+  # Qt's platform layer, whose headers are private: through it the window tests send a window
+  # manager's close request and the accessibility tests switch Qt's accessibility on
   qtbase5-private-dev qt6-base-private-dev
   fonts-noto-cjk fonts-arphic-uming fonts-liberation fonts-noto-color-emoji
   libcurl4-openssl-dev libssl-dev zlib1g-dev
