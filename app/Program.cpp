@@ -3,10 +3,10 @@
 #include "App.h"
 #include "CoreDumps.h"
 #include "FontSubstitutes.h"
+#include "HighDpiScaling.h"
 #include "QuitSignals.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <exception>
@@ -20,7 +20,7 @@ int runProgram(int argc, char* argv[], ServiceSettings settings, const std::func
         std::fprintf(stderr, "tavo-unfollow: %s\n", e.what());
         return 1;
     }
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     installFontSubstitutes();
     Main window(std::move(settings));

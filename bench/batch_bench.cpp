@@ -8,12 +8,12 @@
 #include "App.h"
 #include "BareExchange.h"
 #include "FontSubstitutes.h"
+#include "HighDpiScaling.h"
 #include "Measure.h"
 #include "support/TestService.h"
 #include "support/window_ScriptedDialogs.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -141,7 +141,7 @@ int main(int argc, char* argv[])
 try {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     installFontSubstitutes();
     const int repetitions = argc > 1 ? std::atoi(argv[1]) : defaultRepetitions;

@@ -71,7 +71,10 @@ int main(int argc, char* argv[])
 try {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Inline rather than the tool's helper, which the build before does not have.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#endif
     QApplication app(argc, argv);
     installFontSubstitutes();
     if (argc != 3) {

@@ -8,6 +8,7 @@
 #include "App.h"
 #include "Cutting.h"
 #include "FontSubstitutes.h"
+#include "HighDpiScaling.h"
 #include "Measure.h"
 #include "MedianReporter.h"
 #include "PageReply.h"
@@ -180,7 +181,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enableHighDpiScaling();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     installFontSubstitutes();

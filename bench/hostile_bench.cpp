@@ -7,6 +7,7 @@
 // the return to the event loop (deleting replaced widgets, pending events, one paint).
 #include "App.h"
 #include "FontSubstitutes.h"
+#include "HighDpiScaling.h"
 #include "Measure.h"
 #include "PageReply.h"
 #include "support/AvatarPictures.h"
@@ -151,7 +152,7 @@ int runChild(const HostileReply& reply)
     int argc = 1;
     char name[] = "bench_hostile";
     char* argv[] = {name, nullptr};
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     installFontSubstitutes();
 

@@ -4,9 +4,9 @@
 // pick for the form's Chinese families, so both windows render the same glyphs in the same faces.
 // Ends once the window is exposed.
 #include "ExposeWatcher.h"
+#include "HighDpiScaling.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,7 +85,7 @@ void buildWidgets(QMainWindow& window)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     ExposeWatcher watcher;
     QMainWindow window;

@@ -3,13 +3,13 @@
 #include "App.h"
 #include "ExposeWatcher.h"
 #include "FontSubstitutes.h"
+#include "HighDpiScaling.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     ExposeWatcher watcher;
     installFontSubstitutes();

@@ -1,7 +1,6 @@
 # Installs the tool as a desktop program (the binary, its desktop entry and AppStream metainfo,
 # the icon in the hicolor theme at every size and as SVG, a manual page, the copyright and the
-# changelog) and packages it as a Debian .deb. Everything is in the one component "tool", and the
-# package takes only that component, so nothing built for the tests can slip into it.
+# changelog). Everything is in the one component "tool", which cmake/Package.cmake packages.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
@@ -98,29 +97,3 @@ tavo_install_gzipped(${tavo_generated}/${PROJECT_NAME}.1 ${CMAKE_INSTALL_MANDIR}
 tavo_install_gzipped(${tavo_generated}/changelog ${CMAKE_INSTALL_DOCDIR})
 tavo_install_file(${tavo_generated}/copyright ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(tavo_desktop_files ALL DEPENDS ${tavo_generated_files})
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};${TAVO_INSTALL_COMPONENT};/")
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "Tavo工具组")
-set(CPACK_PACKAGE_CONTACT "${TAVO_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Unfollow many Tavo accounts at once (Tavo批量取关)")
-set(CPACK_PACKAGE_DESCRIPTION "A small desktop tool with one window: paste the cookie of a logged-in
-browser session, list your follow groups, tick the followed accounts of a
-group and unfollow them all after one confirmation. Nothing is stored on disk.")
-set(CPACK_STRIP_FILES ON)
-
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps computes the linked libraries (Qt 5 Widgets and Gui, libcurl, ...); Qt Gui also
-# brings the ICO plug-in of the window icon. It cannot see what is loaded at run time or read from
-# the system: the WebP plug-in for avatars, the fonts the form's families map to, the certificate
-# store.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt5-image-formats-plugins, fonts-noto-cjk, fonts-liberation, ca-certificates")
-# The Ming face that 宋体 maps to first (without it the usage text falls back to Noto Serif CJK),
-# and emoji in account names.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming, fonts-noto-color-emoji")
-
-include(CPack)

@@ -5,8 +5,11 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ca-certificates openssl
   qtbase5-dev qt5-image-formats-plugins
-  # Qt's platform layer, through which the accessibility tests switch Qt's accessibility on
-  qtbase5-private-dev
+  # the Qt 6 build (TAVO_QT=6); the image plug-ins decode WebP avatars
+  qt6-base-dev qt6-image-formats-plugins
+  # Qt's platform layer, whose headers are private: through it the window tests send a window
+  # manager's close request and the accessibility tests switch Qt's accessibility on
+  qtbase5-private-dev qt6-base-private-dev
   fonts-noto-cjk fonts-arphic-uming fonts-liberation fonts-noto-color-emoji
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   nlohmann-json3-dev libcpp-httplib-dev

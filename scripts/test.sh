@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole test suite from scratch: packages, then two clean builds, each running every test
-# through CTest: a normal one, and one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole test suite from scratch: packages, then three clean builds, each running every test
+# through CTest: a normal one on Qt 5, the same on Qt 6, and one on Qt 5 under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,8 +19,11 @@ build_and_test() {
   (cd "$build" && ctest --output-on-failure -j"$jobs" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"})
 }
 
-echo "== Normal build"
+echo "== Normal build, Qt 5"
 build_and_test build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== Normal build, Qt 6"
+build_and_test build-test-qt6 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_QT=6
 
 echo "== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer)"
 # Test discovery runs the test programs during the build, so the options hold for both steps.

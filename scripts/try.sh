@@ -2,10 +2,16 @@
 # Try the tool by hand: installs what it needs, builds it in build-try against the stand-in Tavo
 # service on 127.0.0.1 with its sample data, starts the stand-in, prints the sample cookie to
 # paste and opens the window. The stand-in stops when the window is closed.
+# Usage: scripts/try.sh [6]   (6: the Qt 6 build, in build-try-qt6)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build-try"
+qt=${1:-5}
+case "$qt" in
+  5) build="$root/build-try" ;;
+  6) build="$root/build-try-qt6" ;;
+  *) echo "usage: try.sh [6]" >&2; exit 2 ;;
+esac
 port=18443
 api="https://127.0.0.1:$port"
 
@@ -18,7 +24,8 @@ fi
 cmake -S "$root" -B "$build" \
   -DTAVO_API_BASE="$api" \
   -DTAVO_PROFILE_BASE=https://space.tavo.com \
-  -DTAVO_CA_BUNDLE="$build/certs/ca.pem"
+  -DTAVO_CA_BUNDLE="$build/certs/ca.pem" \
+  -DTAVO_QT="$qt"
 cmake --build "$build" -j2 --target tavo-unfollow tavo-standin
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -318,7 +318,7 @@ private:
 };
 
 // Desktop default sizes: 9 pt from Qt's own themes for plain X11 and GNOME, 10 pt from KDE's
-// defaults. (The offscreen platform's 12 pt is no desktop's.)
+// defaults. (The offscreen platform's default, 12 pt under Qt 5, is no desktop's.)
 constexpr int desktopPointSizes[] = {9, 10};
 
 TEST(WindowFonts, EveryLabelAndButtonTextFitsItsWidgetWithTheInstalledFaces)

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -114,6 +116,13 @@ public:
     }
 
 private:
+    // The close request a window manager sends, on the path Qt takes for it, which refuses it to a
+    // window that a modal dialog blocks. QWindow::close() is no stand-in: Qt 6 lets it through.
+    static void askWindowSystemToClose(QWidget* widget)
+    {
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(widget->windowHandle());
+    }
+
     void act(BatchProgress& dialog, ShownProgress& shown) const
     {
         QWidget* window = dialog.parentWidget()->window();
@@ -125,11 +134,11 @@ private:
         case ProgressMove::Kind::PressEscape:
             QTest::keyClick(&dialog, Qt::Key_Escape);
             break;
-        case ProgressMove::Kind::CloseDialog:  // as the window system asks, e.g. its title bar's button
-            dialog.windowHandle()->close();
+        case ProgressMove::Kind::CloseDialog:  // e.g. its title bar's button
+            askWindowSystemToClose(&dialog);
             break;
         case ProgressMove::Kind::CloseWindow:
-            window->windowHandle()->close();
+            askWindowSystemToClose(window);
             break;
         case ProgressMove::Kind::QuitProgram:  // as a session ending does
             QCoreApplication::exit(0);

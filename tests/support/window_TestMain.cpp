@@ -1,9 +1,9 @@
 // Entry point of the window tests: one application object for the whole executable, set up the
 // way the tool's own start-up sets it up.
 #include "FontSubstitutes.h"
+#include "HighDpiScaling.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ int main(int argc, char* argv[])
     // Test discovery runs this executable outside CTest's environment, so headless is the default here.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     installFontSubstitutes();
     testing::InitGoogleTest(&argc, argv);
