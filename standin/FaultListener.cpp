@@ -47,13 +47,6 @@ struct SslFree {
 
 }  // namespace
 
-struct FaultListener::Tls {
-    struct CtxFree {
-        void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-    };
-    std::unique_ptr<SSL_CTX, CtxFree> context{SSL_CTX_new(TLS_server_method())};
-};
-
 struct FaultListener::Request {
     std::string method;
     std::string target;  // path and query
@@ -164,12 +157,8 @@ private:
 };
 
 FaultListener::FaultListener(const StandInService::Certificates& certificates, int accounts, Plan plan)
-    : tls_(std::make_unique<Tls>()), accounts_(accounts), plan_(plan)
+    : tls_(certificates, "the fault listener"), accounts_(accounts), plan_(plan)
 {
-    SSL_CTX* context = tls_->context.get();
-    if (!context || SSL_CTX_use_certificate_chain_file(context, certificates.certFile.c_str()) != 1
-        || SSL_CTX_use_PrivateKey_file(context, certificates.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
-        throw std::runtime_error("the fault listener cannot load " + certificates.certFile);
     listener_ = LoopbackSocket::listening();
     acceptor_ = std::thread([this] { acceptConnections(); });
 }
@@ -227,7 +216,7 @@ void FaultListener::acceptConnections()
 
 void FaultListener::serve(LoopbackSocket socket)
 {
-    Connection connection(std::move(socket), tls_->context.get());
+    Connection connection(std::move(socket), tls_.context());
     if (!connection.handshake())
         return;
     Request request;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopbackSocket.h"
+#include "ServerTls.h"
 #include "StandInService.h"
 
 #include <atomic>
@@ -55,7 +56,6 @@ public:
 
 private:
     static constexpr int firstMid = 5001;
-    struct Tls;
     struct Request;
     class Connection;
 
@@ -66,7 +66,7 @@ private:
     bool answerUnfollow(Connection& connection, const Request& request);
     std::string page(int number) const;
 
-    std::unique_ptr<Tls> tls_;
+    ServerTls tls_;
     const int accounts_;
     const Plan plan_;
     LoopbackSocket listener_;

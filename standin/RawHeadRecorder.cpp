@@ -17,19 +17,8 @@ struct SslFree {
 
 }  // namespace
 
-struct RawHeadRecorder::Tls {
-    struct CtxFree {
-        void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-    };
-    std::unique_ptr<SSL_CTX, CtxFree> context{SSL_CTX_new(TLS_server_method())};
-};
-
-RawHeadRecorder::RawHeadRecorder(const StandInService::Certificates& certificates) : tls_(std::make_unique<Tls>())
+RawHeadRecorder::RawHeadRecorder(const StandInService::Certificates& certificates) : tls_(certificates, "the recorder")
 {
-    SSL_CTX* context = tls_->context.get();
-    if (!context || SSL_CTX_use_certificate_chain_file(context, certificates.certFile.c_str()) != 1
-        || SSL_CTX_use_PrivateKey_file(context, certificates.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
-        throw std::runtime_error("the recorder cannot load " + certificates.certFile);
     listener_ = LoopbackSocket::listening();
     thread_ = std::thread([this] { serve(); });
 }
@@ -63,7 +52,7 @@ void RawHeadRecorder::serve()
 void RawHeadRecorder::answer(const LoopbackSocket& connection)
 {
     connection.limitReads(readTimeout);
-    const std::unique_ptr<SSL, SslFree> ssl(SSL_new(tls_->context.get()));
+    const std::unique_ptr<SSL, SslFree> ssl(SSL_new(tls_.context()));
     if (!ssl || SSL_set_fd(ssl.get(), connection.forTls()) != 1 || SSL_accept(ssl.get()) != 1)
         return;
     std::string head;

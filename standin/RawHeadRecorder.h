@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopbackSocket.h"
+#include "ServerTls.h"
 #include "StandInService.h"
 
 #include <atomic>
@@ -24,12 +25,11 @@ public:
     std::vector<std::string> heads() const;
 
 private:
-    struct Tls;
 
     void serve();
     void answer(const LoopbackSocket& connection);
 
-    std::unique_ptr<Tls> tls_;
+    ServerTls tls_;
     LoopbackSocket listener_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
