@@ -36,7 +36,9 @@ const std::string cookie = "DedeUserID=42; tavo_session=" + sessionToken + "; ta
 // The child program, its standard error going to a file.
 class Child {
 public:
-    Child(const std::string& baseUrl, const std::string& script) : errorFile_(::testing::TempDir() + "signal-child-stderr")
+    // A file of this test process's own: CTest runs the cases side by side.
+    Child(const std::string& baseUrl, const std::string& script)
+        : errorFile_(::testing::TempDir() + "signal-child-stderr-" + std::to_string(::getpid()))
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
