@@ -58,8 +58,6 @@ QString lastPageNotice() { return QStringLiteral("已经是最后一页了"); }
 QString firstPageNotice() { return QStringLiteral("已经是第一页了"); }
 QString nothingTickedNotice() { return QStringLiteral("请选择要取消关注的UP"); }
 QString confirmUnfollowQuestion() { return QStringLiteral("是否确认取消关注？"); }
-QString unfollowDoneNotice() { return QStringLiteral("一键取消关注成功！"); }
-QString unfollowFailedNotice() { return QStringLiteral("取消关注失败，请检查cookie是否正确"); }
 QString unknownOutcomeTip() { return QStringLiteral("结果未知"); }
 QString unfollowedOutcome() { return QStringLiteral("已取关"); }
 
@@ -343,11 +341,9 @@ void Main::reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows)
         markUnfollowed(rows.at(static_cast<std::size_t>(i)));
     if (batch.ending() == UnfollowBatch::Ending::Unknown)
         markUnknown(rows.at(static_cast<std::size_t>(batch.doneCount())));
-    if (batch.ending() != UnfollowBatch::Ending::Whole) {
-        dialogs_->detailedInformation(this, noticeTitle(), earlyEndNotice(batch), batchRecord(batch));
+    dialogs_->detailedInformation(this, noticeTitle(), batchNotice(batch), batchRecord(batch));
+    if (batch.ending() != UnfollowBatch::Ending::Whole)
         return;
-    }
-    dialogs_->detailedInformation(this, noticeTitle(), unfollowDoneNotice(), batchRecord(batch));
     // The batch's outcome stands whatever the reload does: its rows stay marked done until a
     // page replaces them.
     try {

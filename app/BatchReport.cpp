@@ -28,19 +28,15 @@ bool endsOnAnAccount(const UnfollowBatch& batch)
 
 QString headline(const UnfollowBatch& batch)
 {
-    switch (batch.ending()) {
-    case Ending::Whole:
+    if (batch.ending() == Ending::Whole)
         return QStringLiteral("一键取消关注成功！");
-    case Ending::Refused:
-        return QStringLiteral("取消关注失败，请检查cookie是否正确");
-    case Ending::Stopped:
+    if (batch.ending() == Ending::Refused)
+        return unfollowFailedNotice();
+    if (batch.endedByStop())
         return QStringLiteral("已停止批量取关");
-    case Ending::Unknown:
-        return batch.endedByStop() ? QStringLiteral("已停止批量取关") : QStringLiteral("取消关注中断：没有收到完整的回复");
-    case Ending::Interrupted:
-        break;
-    }
-    return batch.endedByStop() ? QStringLiteral("已停止批量取关") : QStringLiteral("取消关注中断：网络连接出错");
+    // A network fault is no fault of the cookie.
+    return batch.ending() == Ending::Unknown ? QStringLiteral("取消关注中断：没有收到完整的回复")
+                                              : QStringLiteral("取消关注中断：网络连接出错");
 }
 
 QString countsLine(const UnfollowBatch& batch)
@@ -75,8 +71,15 @@ QStringList unfollowedLines(const UnfollowBatch& batch)
 
 }  // namespace
 
-QString earlyEndNotice(const UnfollowBatch& batch)
+QString unfollowFailedNotice()
 {
+    return QStringLiteral("取消关注失败，请检查cookie是否正确");
+}
+
+QString batchNotice(const UnfollowBatch& batch)
+{
+    if (batch.ending() == Ending::Whole)
+        return headline(batch);
     return (QStringList{headline(batch)} + outcomeLines(batch)).join(QLatin1Char('\n'));
 }
 

@@ -7,9 +7,11 @@ class UnfollowBatch;
 // What a batch did, in the words its notice, its record and its console report use. Each account
 // is named "name（UID n）", so that it can be found again.
 
-// The notice of a batch that did not unfollow every account: what ended it, the counts and, for
-// a refusal or an unknown outcome, which account and why.
-QString earlyEndNotice(const UnfollowBatch& batch);
+// "取消关注失败，请检查cookie是否正确": a refused unfollow, or an unfollow action that failed.
+QString unfollowFailedNotice();
+// The notice that ends a batch: its success, or what ended it early, the counts and, for a
+// refusal or an unknown outcome, which account and why.
+QString batchNotice(const UnfollowBatch& batch);
 // The notice's details: the accounts unfollowed, one per line, and apart from them the account
 // whose outcome is unknown.
 QString batchRecord(const UnfollowBatch& batch);

@@ -29,21 +29,13 @@ void HttpsConnection::watch(curl_socket_t socket, SSL* tls)
     watchedTls_ = tls;
 }
 
-void HttpsConnection::forget()
+void HttpsConnection::keepInStep()
 {
+    const bool outOfStep =
+        watchedSocket_ != CURL_SOCKET_BAD && connectionHasInput(watchedSocket_, watchedTls_);
     watch(CURL_SOCKET_BAD, nullptr);
-}
-
-bool HttpsConnection::outOfStep() const
-{
-    if (watchedSocket_ == CURL_SOCKET_BAD)
-        return false;
-    return connectionHasInput(watchedSocket_, watchedTls_);
-}
-
-void HttpsConnection::renew()
-{
-    forget();
-    multi_ = makeMulti();
-    easy_ = makeEasy();
+    if (outOfStep) {
+        multi_ = makeMulti();
+        easy_ = makeEasy();
+    }
 }

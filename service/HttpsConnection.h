@@ -7,8 +7,8 @@
 typedef struct ssl_st SSL;
 
 // One libcurl easy handle driven through a multi handle of its own, whose connection cache keeps
-// one connection per host open between exchanges while the server allows it. Destroying it, or
-// renew(), closes them. Used from one thread at a time.
+// one connection per host open between exchanges while the server allows it. Destroying it
+// closes them. Used from one thread at a time.
 class HttpsConnection {
 public:
     HttpsConnection();
@@ -17,14 +17,13 @@ public:
     CURLM* multi() const { return multi_.get(); }
 
     // The HTTP/1.x connection the last exchange left open, to be checked before the next one:
-    // its socket and its TLS session. Forgotten when the exchange left none open.
+    // its socket and its TLS session.
     void watch(curl_socket_t socket, SSL* tls);
-    void forget();
-    // Anything waiting unread on the kept connection (bytes in the socket or in the TLS buffer,
-    // or its end) means it is out of step with its requests: its next reply could be stale.
-    bool outOfStep() const;
-    // Closes every kept connection, so that the next exchange opens a fresh one.
-    void renew();
+    // Before an exchange: anything waiting unread on the watched connection (bytes in the socket
+    // or in the TLS buffer, or its end) means it is out of step with its requests, and its next
+    // reply could be stale; then every kept connection is closed, so that the exchange opens a
+    // fresh one. The watch ends either way.
+    void keepInStep();
 
 private:
     struct EasyCleanup {

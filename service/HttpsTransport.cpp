@@ -1,5 +1,6 @@
 #include "HttpsTransport.h"
 
+#include "CurlOption.h"
 #include "ServiceError.h"
 #include "UnknownOutcome.h"
 #include "WebAddress.h"
@@ -222,13 +223,6 @@ void watchKeptConnection(HttpsConnection& connection, SSL* tls)
         connection.watch(socket, tls);
 }
 
-template <typename T>
-void set(CURL* handle, CURLoption option, T value)
-{
-    if (curl_easy_setopt(handle, option, value) != CURLE_OK)
-        throw ServiceError("cannot set up the HTTPS client (option " + std::to_string(option) + ")");
-}
-
 }  // namespace
 
 HttpsTransport::HttpsTransport(const ServiceSettings& settings)
@@ -254,46 +248,44 @@ HttpReply HttpsTransport::perform(const HttpRequest& request) const
 HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& connection) const
 {
     const HeaderList headers = headerList(request.headers);
-    if (connection.outOfStep())
-        connection.renew();
-    connection.forget();
+    connection.keepInStep();
     CURL* h = connection.handle();
     const OptionsReset resetAfterwards{h};
     char errorText[CURL_ERROR_SIZE] = "";
     BodySink sink{{}, maxBodyBytes_};
     ReplyConnection replyConnection{h};
 
-    set(h, CURLOPT_URL, request.url.c_str());
-    set(h, CURLOPT_PROTOCOLS_STR, webProtocols);
-    set(h, CURLOPT_HTTPHEADER, headers.get());
-    set(h, CURLOPT_ACCEPT_ENCODING, "");  // offer and decode every coding libcurl knows
-    set(h, CURLOPT_NOSIGNAL, 1L);
-    set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
-    set(h, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeout_.count()));
-    set(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
-    set(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    set(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    setOption(h, CURLOPT_URL, request.url.c_str());
+    setOption(h, CURLOPT_PROTOCOLS_STR, webProtocols);
+    setOption(h, CURLOPT_HTTPHEADER, headers.get());
+    setOption(h, CURLOPT_ACCEPT_ENCODING, "");  // offer and decode every coding libcurl knows
+    setOption(h, CURLOPT_NOSIGNAL, 1L);
+    setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
+    setOption(h, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeout_.count()));
+    setOption(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
+    setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
     trustStore().applyTo(h);
-    set(h, CURLOPT_WRITEFUNCTION, &appendBody);
-    set(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    set(h, CURLOPT_HEADERFUNCTION, &noteReplyConnection);
-    set(h, CURLOPT_HEADERDATA, static_cast<void*>(&replyConnection));
-    set(h, CURLOPT_ERRORBUFFER, errorText);
+    setOption(h, CURLOPT_WRITEFUNCTION, &appendBody);
+    setOption(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    setOption(h, CURLOPT_HEADERFUNCTION, &noteReplyConnection);
+    setOption(h, CURLOPT_HEADERDATA, static_cast<void*>(&replyConnection));
+    setOption(h, CURLOPT_ERRORBUFFER, errorText);
     RedirectCheck redirect{h, {}};
     if (request.followRedirects) {
-        set(h, CURLOPT_FOLLOWLOCATION, 1L);
-        set(h, CURLOPT_MAXREDIRS, maxRedirects);
-        set(h, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
-        set(h, CURLOPT_PREREQFUNCTION, &checkFollowedAddress);
-        set(h, CURLOPT_PREREQDATA, static_cast<void*>(&redirect));
+        setOption(h, CURLOPT_FOLLOWLOCATION, 1L);
+        setOption(h, CURLOPT_MAXREDIRS, maxRedirects);
+        setOption(h, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
+        setOption(h, CURLOPT_PREREQFUNCTION, &checkFollowedAddress);
+        setOption(h, CURLOPT_PREREQDATA, static_cast<void*>(&redirect));
     }
     static const std::string noBody;
     UploadSource upload{request.formBody ? *request.formBody : noBody};
     if (request.formBody) {
-        set(h, CURLOPT_POST, 1L);
-        set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload.body.size()));
-        set(h, CURLOPT_READFUNCTION, &readBody);
-        set(h, CURLOPT_READDATA, static_cast<void*>(&upload));
+        setOption(h, CURLOPT_POST, 1L);
+        setOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload.body.size()));
+        setOption(h, CURLOPT_READFUNCTION, &readBody);
+        setOption(h, CURLOPT_READDATA, static_cast<void*>(&upload));
     }
 
     const MultiAttachment attached(connection.multi(), h);

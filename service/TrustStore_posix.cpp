@@ -1,5 +1,6 @@
 #include "TrustStore.h"
 
+#include "CurlOption.h"
 #include "ServiceError.h"
 
 #include <openssl/ssl.h>
@@ -15,13 +16,6 @@ CURLcode useStore(CURL*, void* sslContext, void* store)
 {
     SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
     return CURLE_OK;
-}
-
-template <typename T>
-void set(CURL* handle, CURLoption option, T value)
-{
-    if (curl_easy_setopt(handle, option, value) != CURLE_OK)
-        throw ServiceError("cannot set up certificate verification (option " + std::to_string(option) + ")");
 }
 
 bool unknownAuthority(long verifyResult)
@@ -60,10 +54,10 @@ TrustStore::~TrustStore() = default;
 void TrustStore::applyTo(CURL* handle) const
 {
     // The shared store replaces libcurl's own reading of the bundle on every handshake.
-    set(handle, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    set(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    set(handle, CURLOPT_SSL_CTX_FUNCTION, &useStore);
-    set(handle, CURLOPT_SSL_CTX_DATA, static_cast<void*>(authorities_->store.get()));
+    setOption(handle, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    setOption(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    setOption(handle, CURLOPT_SSL_CTX_FUNCTION, &useStore);
+    setOption(handle, CURLOPT_SSL_CTX_DATA, static_cast<void*>(authorities_->store.get()));
 }
 
 TrustStore::Refusal TrustStore::refusal(CURL* handle, const std::string&)

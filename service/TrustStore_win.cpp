@@ -1,5 +1,6 @@
 #include "TrustStore.h"
 
+#include "CurlOption.h"
 #include "ServiceError.h"
 
 #include <fstream>
@@ -8,13 +9,6 @@
 // organisation's trust settings; nothing is loaded here. An extra authority file, when set,
 // becomes the only authority: Schannel cannot add one to the store for a single process.
 namespace {
-
-template <typename T>
-void set(CURL* handle, CURLoption option, T value)
-{
-    if (curl_easy_setopt(handle, option, value) != CURLE_OK)
-        throw ServiceError("cannot set up certificate verification (option " + std::to_string(option) + ")");
-}
 
 bool mentions(const std::string& text, const char* word)
 {
@@ -39,10 +33,10 @@ TrustStore::~TrustStore() = default;
 void TrustStore::applyTo(CURL* handle) const
 {
     const std::string& extra = authorities_->extraCaFile;
-    set(handle, CURLOPT_CAINFO, extra.empty() ? static_cast<const char*>(nullptr) : extra.c_str());
+    setOption(handle, CURLOPT_CAINFO, extra.empty() ? static_cast<const char*>(nullptr) : extra.c_str());
     // Revocation is checked as Windows' browsers do: a revoked certificate is refused, one whose
     // revocation list cannot be reached is not.
-    set(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    setOption(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
 }
 
 // Schannel gives no verification code; libcurl names the failure in its error text.

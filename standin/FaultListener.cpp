@@ -301,17 +301,17 @@ bool FaultListener::answerUnfollow(Connection& connection, const Request& reques
 
 std::string FaultListener::page(int number) const
 {
-    std::vector<std::string> following;
+    std::vector<int> following;
     {
         const std::lock_guard lock(mutex_);
         for (int account = 0; account < accounts_; ++account)
             if (std::find(applied_.begin(), applied_.end(), mid(account)) == applied_.end())
-                following.push_back(std::to_string(account));
+                following.push_back(account);
     }
     std::string records;
     const std::size_t first = static_cast<std::size_t>(std::max(number - 1, 0)) * pageSize;
     for (std::size_t i = first; i < following.size() && i < first + pageSize; ++i) {
-        const int account = std::stoi(following[i]);
+        const int account = following[i];
         records += (records.empty() ? "" : ",") + std::string(R"({"mid":)") + mid(account) + R"(,"uname":")"
                    + name(account) + R"("})";
     }
