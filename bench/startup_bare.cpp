@@ -17,8 +17,9 @@
 
 namespace {
 
-const char* const sansFace = "Noto Sans CJK SC";  // what the tool shows for 小米兰亭
-const char* const mingFace = "AR PL UMing CN";    // what the tool shows for 宋体
+// What the tool shows for 小米兰亭 and 宋体 on this system (set by the build).
+const char* const sansFace = TAVO_BENCH_SANS_FACE;
+const char* const mingFace = TAVO_BENCH_MING_FACE;
 
 QFont family(const char* name, int pointSize = -1)
 {

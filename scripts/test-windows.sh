@@ -31,5 +31,13 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$WINEPREFIX" ] || wineboot --init
 
 $quiet cmake --build "$build" -j"$jobs"
+
+# Most tests draw offscreen; the end-of-session test needs real windows, on a virtual display.
+display=:96
+Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb=$!
+trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+wineserver -p  # one Wine server for every test, rather than one started and stopped per test
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs"
+ctest --output-on-failure -j"$jobs"

@@ -2,6 +2,7 @@
 // it stops the batch, writes what the batch did to standard error and exits with 128 + the
 // signal's number, without a word of the cookie.
 #include "FaultListener.h"
+#include "support/QuitScenario.h"
 #include "support/TestService.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,11 +27,7 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-const std::string sessionToken = "signal0test0session0value";
-const std::string csrfToken = "signal0test0csrf0value";
-const std::string cookie = "DedeUserID=42; tavo_session=" + sessionToken + "; tavo_jct=" + csrfToken;
+using namespace quitscenario;
 
 // The child program, its standard error going to a file.
 class Child {
@@ -101,24 +97,6 @@ private:
     std::optional<int> status_;
 };
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto until = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-void expectNoCookie(const std::string& text)
-{
-    EXPECT_EQ(text.find(sessionToken), std::string::npos);
-    EXPECT_EQ(text.find(csrfToken), std::string::npos);
-    EXPECT_EQ(text.find("tavo_session"), std::string::npos);
-}
-
 struct Signal {
     const char* name;
     int number;
@@ -143,12 +121,7 @@ TEST_P(ProgramSignal, MidBatchStopsWritesTheRecordAndExitsWithTheSignalsStatus)
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 128 + GetParam().number);
     const std::string record = child.standardError();
-    EXPECT_NE(record.find("已取关 1 个，结果未知 1 个，未发送 3 个。\n"
-                          "结果未知：账号2（UID 5002）\n"
-                          "原因：已停止，未等到服务的回复\n"
-                          "账号1（UID 5001）\n"),
-              std::string::npos)
-        << record;
+    EXPECT_NE(record.find(stoppedRecord), std::string::npos) << record;
     expectNoCookie(record);
     EXPECT_EQ(listener.sent().size(), 2u);
 }
