@@ -140,10 +140,19 @@ build_libwebp() {
   build_and_install "$2"
 }
 
+# apply_patch SOURCE_DIR NAME: one of scripts/windows-patches/ onto a source tree, once.
+apply_patch() {
+  local patch=$root/scripts/windows-patches/$2.patch
+  if ! patch -d "$1" -p1 -R -f -s --dry-run <"$patch" >/dev/null 2>&1; then
+    patch -d "$1" -p1 -f -s <"$patch"
+  fi
+}
+
 # Static Qt with what the program and its tests use: Core, Gui, Widgets, Test, the Windows
 # platform plug-in and the bundled image decoders. Qt's host tools (moc, rcc, uic) are Debian's
 # own of the same version. No tablet input: Debian's source lacks its header (wintab.h).
 build_qtbase() {
+  apply_patch "$1" qtbase-no-opengl
   cross_cmake -S "$1" -B "$2" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
