@@ -121,6 +121,10 @@ recipe_of() {
   declare -f "$1" | sha256sum | cut -c1-12
 }
 
+# Qt finds libwebp through pkg-config, not libwebp's own CMake package: Qt 6.4 fails to make
+# that package's thread target global (its imported targets belong to another directory).
+webp_by_pkg_config=-DCMAKE_DISABLE_FIND_PACKAGE_WebP=ON
+
 cross_cmake() {
   $quiet cmake "$@" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
     -DTAVO_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -171,7 +175,7 @@ build_qtbase() {
 # copy bundled with Qt.
 build_qtimageformats() {
   cross_cmake -S "$1" -B "$2" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" $webp_by_pkg_config \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_webp=ON -DFEATURE_system_webp=ON \
     -DFEATURE_tiff=OFF -DFEATURE_jasper=OFF -DFEATURE_mng=OFF
@@ -215,7 +219,7 @@ windows_packages=(
 
 program_cmake_options=(
   -DTAVO_QT=6 -DCMAKE_BUILD_TYPE=Release
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir $webp_by_pkg_config
 )
 
 # build_program BUILD_DIR [CMAKE OPTIONS...]: the program alone, stripped, at BUILD_DIR/tavo-unfollow.exe.
@@ -248,7 +252,7 @@ require_system_dlls_only() {
 licence_notices() {
   local out=$1 package
   mkdir -p "$out"
-  for package in qt6-base qt6-imageformats libwebp curl; do
+  for package in qt6-base qt6-imageformats libwebp curl nlohmann-json3; do
     cp "$(source_tree "$package" "$(source_version "$package")")/debian/copyright" "$out/$package.txt"
   done
   cp "$(source_tree qt6-base "$(source_version qt6-base)")/LICENSES/LGPL-3.0-only.txt" "$out/LGPL-3.0.txt"
@@ -269,9 +273,10 @@ package_program() {
   cp "$build/tavo-unfollow.exe" "$staging/"
   cp "$root/LICENSE" "$staging/LICENSE.txt"
   licence_notices "$staging/licenses"
-  local zip=$build/tavo-unfollow-$version-windows.zip
+  local zip
+  zip=$(realpath -m "$build/tavo-unfollow-$version-windows.zip")
   rm -f "$zip"
-  (cd "$build/zip" && zip -qr -X "$(realpath "$zip")" "tavo-unfollow-$version-windows")
+  (cd "$build/zip" && zip -qr -X "$zip" "tavo-unfollow-$version-windows")
   echo "== $zip: $(stat -c %s "$zip") bytes"
 }
 
