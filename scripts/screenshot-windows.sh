@@ -9,7 +9,8 @@
 #
 # The program is built as scripts/build-windows.sh builds it, but pointed at the stand-in
 # (localhost, since Schannel matches certificates by name) and trusting its test authority; the
-# stand-in is the Linux one of the try build (scripts/try.sh), which runs beside Wine.
+# stand-in is the Linux one of the try build (scripts/try.sh), which runs beside Wine and writes
+# localhost in the avatars' addresses too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,7 +46,7 @@ Xvfb "$display" -screen 0 800x500x24 >/dev/null 2>&1 & pids+=($!)
 export DISPLAY=$display
 unfollow_delay_ms=1500
 "$try/standin/tavo-standin" --port "$port" --cert-dir "$try/certs" --unfollow-delay "$unfollow_delay_ms" \
-  >"$build/standin.log" 2>&1 & pids+=($!)
+  --url-host localhost >"$build/standin.log" 2>&1 & pids+=($!)
 sleep 1
 wine "$build/tavo-unfollow.exe" & pids+=($!)
 window=$(xdotool search --sync --onlyvisible --name 'Tavo批量取关' | head -n 1)
@@ -66,12 +67,14 @@ click 250 310
 xdotool type --delay 5 "$cookie"
 click 485 310 2       # 确认
 shot 537x340 windows-groups.png
-click 60 135          # the group 学习区
+click 60 72           # the first group, whatever the row height
+xdotool key Down Down Down  # 学习区, the fourth
 click 180 51 2        # 获取 =>
-for y in 80 140 200; do click 238 "$y" 0.3; done
+for y in 80 140 200; do click 238 "$y" 0.6; done
+sleep 1
 shot 537x340 windows-page.png
 
 click 485 265 1       # 一键取关
 xdotool key alt+y     # 是 (the question's default is 否)
-sleep 2.2             # the first unfollow answered, the second under way
+sleep 5              # the first unfollow answered (later than on Linux: the first TLS handshake under Wine is slow), the second under way
 shot 537x340 windows-progress.png

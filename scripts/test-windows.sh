@@ -30,14 +30,15 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$WINEPREFIX" ] || wineboot --init
 
-$quiet cmake --build "$build" -j"$jobs"
-
-# Most tests draw offscreen; the end-of-session test needs real windows, on a virtual display.
+# The tests' windows are real windows, on a virtual display, from their discovery in the build
+# on. One test at a time: two would take the keyboard focus from each other.
 display=:96
 Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb=$!
 trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=$display
 wineserver -p  # one Wine server for every test, rather than one started and stopped per test
+
+$quiet cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure -j"$jobs"
+ctest --output-on-failure

@@ -256,7 +256,7 @@ bool RecordedRequest::hasHeader(const std::string& name) const
 struct StandInService::Impl {
     using Route = Reply (Impl::*)(const httplib::Request&);
 
-    Impl(SampleData sample, const Certificates& certificates, int requestedPort);
+    Impl(SampleData sample, const Certificates& certificates, int requestedPort, std::string urlHost);
     ~Impl();
 
     void serve(const httplib::Request& req, httplib::Response& res);
@@ -282,6 +282,7 @@ struct StandInService::Impl {
     const std::map<std::string, std::string> avatars;
     httplib::SSLServer server;
     int port = 0;
+    const std::string urlHost;
     std::thread thread;
 
     mutable std::mutex mutex;
@@ -293,8 +294,9 @@ struct StandInService::Impl {
     std::string avatarFormat = "png";
 };
 
-StandInService::Impl::Impl(SampleData sample, const Certificates& certificates, int requestedPort)
-    : avatars(makeAvatars()), server(certificates.certFile.c_str(), certificates.keyFile.c_str()), data(std::move(sample))
+StandInService::Impl::Impl(SampleData sample, const Certificates& certificates, int requestedPort, std::string host)
+    : avatars(makeAvatars()), server(certificates.certFile.c_str(), certificates.keyFile.c_str()),
+      urlHost(std::move(host)), data(std::move(sample))
 {
     if (!server.is_valid())
         throw std::runtime_error("the stand-in cannot load " + certificates.certFile + " and " + certificates.keyFile);
@@ -456,7 +458,7 @@ bool StandInService::Impl::loggedIn(const httplib::Request& req) const
 
 std::string StandInService::Impl::baseUrl() const
 {
-    return loopbackUrl(port);
+    return urlHost.empty() ? loopbackUrl(port) : "https://" + urlHost + ":" + std::to_string(port);
 }
 
 std::string StandInService::Impl::faceUrl(const std::string& id, const std::string& format) const
@@ -583,8 +585,8 @@ Reply StandInService::Impl::avatar(const httplib::Request& req)
     return {200, type->second, avatars.at(format), {}, {}};
 }
 
-StandInService::StandInService(SampleData data, Certificates certificates, int port)
-    : impl_(std::make_unique<Impl>(std::move(data), certificates, port))
+StandInService::StandInService(SampleData data, Certificates certificates, int port, std::string urlHost)
+    : impl_(std::make_unique<Impl>(std::move(data), certificates, port, std::move(urlHost)))
 {
 }
 

@@ -48,8 +48,10 @@ public:
         std::string keyFile;
     };
 
-    // Starts listening before it returns; port 0 picks a free port.
-    StandInService(SampleData data, Certificates certificates, int port = 0);
+    // Starts listening before it returns; port 0 picks a free port. `urlHost`, when given, is the
+    // host written in the addresses it hands out (its own, the avatars') instead of loopbackUrl's:
+    // "localhost" for a Windows client beside it under Wine.
+    StandInService(SampleData data, Certificates certificates, int port = 0, std::string urlHost = {});
     ~StandInService();
     StandInService(const StandInService&) = delete;
     StandInService& operator=(const StandInService&) = delete;

@@ -13,12 +13,13 @@
 namespace {
 
 constexpr int defaultPort = 8443;
-constexpr const char* usage = "usage: tavo-standin [--port N] [--cert-dir DIR] [--unfollow-delay MS]";
+constexpr const char* usage = "usage: tavo-standin [--port N] [--cert-dir DIR] [--unfollow-delay MS] [--url-host NAME]";
 
 struct Options {
     int port = defaultPort;
     std::string certDir = TAVO_TEST_CERT_DIR;
     int unfollowDelayMs = 0;  // each unfollow answered this late, to watch a batch go
+    std::string urlHost;      // the host in the addresses handed out, if not 127.0.0.1
 };
 
 Options parseOptions(int argc, char** argv)
@@ -35,6 +36,8 @@ Options parseOptions(int argc, char** argv)
             options.certDir = value;
         else if (name == "--unfollow-delay")
             options.unfollowDelayMs = std::stoi(value);
+        else if (name == "--url-host")
+            options.urlHost = value;
         else
             throw std::invalid_argument(usage);
     }
@@ -67,7 +70,7 @@ int main(int argc, char** argv)
 
         const SampleData sample = SampleData::standard();
         StandInService service(sample, {options.certDir + "/server.pem", options.certDir + "/server.key"},
-                               options.port);
+                               options.port, options.urlHost);
         if (options.unfollowDelayMs > 0) {
             Fault slow;
             slow.delay = std::chrono::milliseconds(options.unfollowDelayMs);

@@ -40,7 +40,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "TAVO_TEST_COOKIE=" + cookie};
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=" TAVO_TEST_PLATFORM, "TAVO_TEST_COOKIE=" + cookie};
         for (char** entry = environ; *entry; ++entry)
             if (std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
                 environment.emplace_back(*entry);

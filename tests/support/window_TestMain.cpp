@@ -9,9 +9,10 @@
 
 int main(int argc, char* argv[])
 {
-    // Test discovery runs this executable outside CTest's environment, so headless is the default here.
+    // Test discovery runs this executable outside CTest's environment, so the tests' platform is
+    // the default here.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", TAVO_TEST_PLATFORM);
     enableHighDpiScaling();
     QApplication app(argc, argv);
     installFontSubstitutes();
