@@ -26,18 +26,7 @@ for child in tool bare; do
   $triple-strip -o "$build/startup_$child.exe" "$build/bench/bench_startup_$child.exe"
 done
 
-export WINEPREFIX=$cache/wine
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-[ -d "$WINEPREFIX" ] || wineboot --init
-
-display=:97
-Xvfb "$display" -screen 0 800x600x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-wineserver -p  # stays up between the runs, as on a desktop where Windows is already running
-sleep 1
+start_wine 97 800x600
 
 # Milliseconds from start to end of one child.
 run_once() {

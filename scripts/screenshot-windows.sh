@@ -30,20 +30,9 @@ build=build-windows-screenshot
 build_program "$build" -DTAVO_API_BASE="https://localhost:$port" \
   -DTAVO_CA_BUNDLE="Z:$try/certs/ca.pem"
 
-export WINEPREFIX=$cache/wine
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-[ -d "$WINEPREFIX" ] || wineboot --init
-
-display=:95
+start_wine 95 800x500
 pids=()
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  kill "${pids[@]}" 2>/dev/null || true
-}
-trap cleanup EXIT
-Xvfb "$display" -screen 0 800x500x24 >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
+trap 'kill "${pids[@]}" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill $wine_display 2>/dev/null || true' EXIT
 unfollow_delay_ms=1500
 "$try/standin/tavo-standin" --port "$port" --cert-dir "$try/certs" --unfollow-delay "$unfollow_delay_ms" \
   --url-host localhost >"$build/standin.log" 2>&1 & pids+=($!)

@@ -24,20 +24,9 @@ $quiet cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_
   -DOPENSSL_USE_STATIC_LIBS=ON -DOPENSSL_ROOT_DIR="$prefix" \
   -DZLIB_INCLUDE_DIR="$mingw_root/include" -DZLIB_LIBRARY="$mingw_root/lib/libz.a"
 
-# Wine's own settings, apart from the user's, made once.
-export WINEPREFIX=$cache/wine
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-[ -d "$WINEPREFIX" ] || wineboot --init
-
 # The tests' windows are real windows, on a virtual display, from their discovery in the build
 # on. One test at a time: two would take the keyboard focus from each other.
-display=:96
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-wineserver -p  # one Wine server for every test, rather than one started and stopped per test
+start_wine 96 1024x768
 
 $quiet cmake --build "$build" -j"$jobs"
 cd "$build"

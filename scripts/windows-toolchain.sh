@@ -314,3 +314,21 @@ test_stages() {
   stage googletest build_googletest googletest
   stage cpp-httplib build_cpp_httplib cpp-httplib openssl
 }
+
+# start_wine DISPLAY_NUMBER SIZE: Wine in its own prefix under the cache, apart from the user's,
+# on a virtual display of its own; both end with the script.
+start_wine() {
+  export WINEPREFIX=$cache/wine
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  [ -d "$WINEPREFIX" ] || wineboot --init
+  Xvfb ":$1" -screen 0 "$2x24" >/dev/null 2>&1 &
+  wine_display=$!
+  trap 'wineserver -k 2>/dev/null || true; kill $wine_display 2>/dev/null || true' EXIT
+  export DISPLAY=:$1
+  sleep 1
+  wineserver -p  # one Wine server for every program run, as on a desktop where Windows runs
+  # Wine's own services started now, apart: started by a program whose output is read, they
+  # would keep that pipe open, and its reader would wait for them.
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+}
