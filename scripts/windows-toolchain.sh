@@ -125,6 +125,9 @@ recipe_of() {
 # that package's thread target global (its imported targets belong to another directory).
 webp_by_pkg_config=-DCMAKE_DISABLE_FIND_PACKAGE_WebP=ON
 
+# zlib's static library, not its DLL.
+static_zlib=-DZLIB_USE_STATIC_LIBS=ON
+
 cross_cmake() {
   $quiet cmake "$@" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
     -DTAVO_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -182,11 +185,12 @@ build_qtimageformats() {
   build_and_install "$2"
 }
 
-# HTTPS only, through Schannel: Windows' own TLS and certificate store.
+# HTTPS only, through Schannel: Windows' own TLS and certificate store. Replies in gzip and
+# deflate are decoded through the zlib of Debian's MinGW-w64 packages, linked in.
 build_curl() {
   cross_cmake -S "$1" -B "$2" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
     -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
-    -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
+    -DCURL_ZLIB=ON $static_zlib -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
     -DCURL_USE_LIBSSH2=OFF -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
   build_and_install "$2"
 }
@@ -212,14 +216,14 @@ windows_packages=(
   qt6-base-dev qt6-base-dev-tools
   # the icon's sizes, drawn as SVG, rendered and packed into the program's .ico
   librsvg2-bin icoutils
-  # zlib for the stand-in service of the tests
+  # zlib: libcurl decodes gzip replies through it, and the stand-in of the tests sends them
   libz-mingw-w64-dev
   wine wine64 xvfb xauth zip
 )
 
 program_cmake_options=(
   -DTAVO_QT=6 -DCMAKE_BUILD_TYPE=Release
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir $webp_by_pkg_config
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir $webp_by_pkg_config $static_zlib
 )
 
 # build_program BUILD_DIR [CMAKE OPTIONS...]: the program alone, stripped, at BUILD_DIR/tavo-unfollow.exe.

@@ -2,6 +2,7 @@
 // the fonts, and that the message-box seam shows the same box as QMessageBox itself.
 #include "App.h"
 #include "MessageBoxDialogs.h"
+#include "support/Wine.h"
 #include "support/window_QtPrinters.h"
 #include "support/window_ScriptedDialogs.h"
 
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QSysInfo>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -29,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -252,24 +255,44 @@ QStringList facesDrawing(const QFont& font, const QString& text)
     return faces;
 }
 
+bool onWindows()
+{
+    return QSysInfo::kernelType() == QLatin1String("winnt");
+}
+
+// Wine has none of the fonts the form names, all Windows' own; its stand-ins draw other faces of
+// other sizes.
+constexpr const char* wineLacksTheFonts = "Wine lacks the form's Windows fonts (宋体, Arial, 小米兰亭)";
+
+// On Linux through the substitutes; on Windows the form's own families, where Windows has them
+// (小米兰亭 falls back as Windows chooses).
 TEST(WindowFonts, FormFamiliesAreDrawnByInstalledFacesForChineseAndLatinAlike)
 {
+    if (runningUnderWine())
+        GTEST_SKIP() << wineLacksTheFonts;
     auto [boxes, window] = makeWindow();
     struct Case {
         QWidget* widget;
         const char* text;
-        const char* face;
+        QStringList faces;  // any of them
     };
-    const Case cases[] = {
-        {window->label, "分组列表", "noto sans cjk sc"},
-        {window->label_3, "cookie:", "liberation sans narrow"},
-        {window->treeWidget, "默认分组", "noto sans cjk sc"},
-        {window->label_4, "使用说明:", "ar pl uming cn"},
-        {window->pushButton_2, "=>", "liberation sans"},
-    };
+    const std::vector<Case> cases = onWindows()
+        ? std::vector<Case>{
+              {window->label_4, "使用说明:", {QStringLiteral("simsun"), QStringLiteral("宋体")}},
+              {window->pushButton_2, "=>", {QStringLiteral("arial")}},
+          }
+        : std::vector<Case>{
+              {window->label, "分组列表", {QStringLiteral("noto sans cjk sc")}},
+              {window->label_3, "cookie:", {QStringLiteral("liberation sans narrow")}},
+              {window->treeWidget, "默认分组", {QStringLiteral("noto sans cjk sc")}},
+              {window->label_4, "使用说明:", {QStringLiteral("ar pl uming cn")}},
+              {window->pushButton_2, "=>", {QStringLiteral("liberation sans")}},
+          };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(facesDrawing(c.widget->font(), QString::fromUtf8(c.text)), QStringList{QString::fromUtf8(c.face)});
+        const QStringList drawing = facesDrawing(c.widget->font(), QString::fromUtf8(c.text));
+        ASSERT_EQ(drawing.size(), 1) << drawing.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(c.faces.contains(drawing.front())) << drawing.front().toStdString();
     }
 }
 
@@ -323,6 +346,8 @@ constexpr int desktopPointSizes[] = {9, 10};
 
 TEST(WindowFonts, EveryLabelAndButtonTextFitsItsWidgetWithTheInstalledFaces)
 {
+    if (runningUnderWine())
+        GTEST_SKIP() << wineLacksTheFonts;
     for (const int points : desktopPointSizes) {
         const DefaultPointSize size(points);
         auto [boxes, window] = makeWindow();

@@ -1,0 +1,6 @@
+#include "Wine.h"
+
+bool runningUnderWine()
+{
+    return false;
+}
