@@ -30,4 +30,4 @@ start_wine 96 1024x768
 
 $quiet cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure
+ctest --output-on-failure --timeout 300
