@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -189,7 +191,7 @@ QByteArray avatarPicture(Trouble trouble)
     using namespace avatarpictures;
     switch (trouble) {
     case Trouble::Mng: return mngPicture();
-    case Trouble::Tiff: return written("tiff", writtenSize);
+    case Trouble::Tiff: return tiffPicture();
     case Trouble::Tga: return tgaPicture();
     case Trouble::GifBomb: return gifDeclaring({16000, 16000}, {16000, 16000});
     case Trouble::GifScreenBomb: return gifDeclaring({65000, 2048}, {1, 1});
@@ -204,12 +206,18 @@ QByteArray avatarPicture(Trouble trouble)
 }
 
 // The avatar rows prove something only if their pictures are real: each refused format is a
-// picture that Qt's installed plug-ins decode, and each bomb decodes when it declares its true size.
+// picture that Qt's installed plug-ins decode (where it has one: the Windows build links no MNG
+// or TIFF codec), and each bomb decodes when it declares its true size.
 TEST(AvatarPictures, AreRealPictures)
 {
-    for (const auto& [trouble, format] : {std::pair{Trouble::Mng, "MNG"}, std::pair{Trouble::Tiff, "TIFF"},
-                                          std::pair{Trouble::Tga, "TGA"}})
+    const QList<QByteArray> decodable = QImageReader::supportedImageFormats();
+    for (const auto& [trouble, format] : {std::pair{Trouble::Mng, "mng"}, std::pair{Trouble::Tiff, "tiff"},
+                                          std::pair{Trouble::Tga, "tga"}}) {
+        const bool codecLeftOut = QSysInfo::kernelType() == QLatin1String("winnt") && format != std::string("tga");
+        if (codecLeftOut && !decodable.contains(format))
+            continue;
         EXPECT_FALSE(QImage::fromData(avatarPicture(trouble), format).isNull()) << format;
+    }
     const QSize label(71, 71);
     EXPECT_EQ(decodeAvatar(avatarpictures::gifDeclaring({1, 1}, {1, 1}), label).size(), label);
     for (QByteArray (*declaring)(const QSize&) :

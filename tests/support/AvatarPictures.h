@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -133,6 +134,32 @@ inline QByteArray tgaPicture()
     tga[16] = 24;
     tga[17] = 0x20;
     return tga + QByteArray(2 * 2 * 3, '\x7F') + QByteArray(8, '\0') + QByteArrayLiteral("TRUEVISION-XFILE.\0");
+}
+
+// An uncompressed grey TIFF of 2 x 2 pixels, made by hand: the Windows build has no TIFF codec
+// to write one.
+inline QByteArray tiffPicture()
+{
+    struct Entry {
+        int tag, type, value;  // type 3: a 16-bit value, 4: a 32-bit one
+    };
+    const Entry entries[] = {
+        {256, 3, 2}, {257, 3, 2},  // width, height
+        {258, 3, 8}, {259, 3, 1}, {262, 3, 1},  // 8 bits a sample, no compression, black is zero
+        {273, 4, 0}, {277, 3, 1}, {278, 3, 2}, {279, 4, 4},  // one strip of 4 bytes
+    };
+    const int count = static_cast<int>(std::size(entries));
+    const int pixelsAt = 8 + 2 + count * 12 + 4;
+    QByteArray tiff = QByteArrayLiteral("II*\0\x08\0\0\0") + QByteArray(2 + count * 12 + 4, '\0');
+    putLittleEndian16(tiff, 8, count);
+    for (int i = 0; i < count; ++i) {
+        const int at = 10 + i * 12;
+        putLittleEndian16(tiff, at, entries[i].tag);
+        putLittleEndian16(tiff, at + 2, entries[i].type);
+        putLittleEndian16(tiff, at + 4, 1);
+        putLittleEndian16(tiff, at + 8, entries[i].tag == 273 ? pixelsAt : entries[i].value);
+    }
+    return tiff + QByteArray(4, '\x7F');
 }
 
 }  // namespace avatarpictures
