@@ -349,4 +349,7 @@ CONF
   # A program that crashes ends, with Wine's report on its standard error, rather than wait
   # behind Wine's crash dialog.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  # Windows that Wine places itself: with no window manager on the display, Wine would wait two
+  # seconds for one each time a window is hidden.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 }

@@ -1,6 +1,5 @@
 // Unfollowing the ticked rows against the stand-in service: what is sent, what the service holds
 // afterwards, the boxes on the way, and what each way of ending leaves behind.
-#include "support/Wine.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
@@ -380,9 +379,6 @@ protected:
 TEST_P(WindowBatch, EndsWithAnHonestOutcome)
 {
     const BatchEnding& c = GetParam();
-    if (c.quits && runningUnderWine())
-        GTEST_SKIP() << "under Wine QCoreApplication::exit() from a slot wakes the dialog's loop only at the next "
-                        "event; Windows ends a session by WM_QUERYENDSESSION instead (ProgramLogoff)";
     const std::string cookie = c.stale ? staleCookie(tavo->service.data()) : tavo->cookie();
     logIn(cookie);
     openAtPage(music, 1);
