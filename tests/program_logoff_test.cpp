@@ -100,9 +100,10 @@ public:
         return exitCode_;
     }
 
+    // With Windows' line ends, written in text mode, read as "\n".
     std::string standardError() const
     {
-        std::ifstream in(errorFile_, std::ios::binary);
+        std::ifstream in(errorFile_);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
