@@ -326,17 +326,6 @@ start_wine() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   [ -d "$WINEPREFIX" ] || wineboot --init
-  # Wine's fonts are the build machine's, through fontconfig, but for Noto Color Emoji: Wine 8.0
-  # gives no valid names for that bitmap font, on which Qt's GDI font engine crashes.
-  export FONTCONFIG_FILE=$cache/wine-fonts.conf
-  cat >"$FONTCONFIG_FILE" <<'CONF'
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-  <selectfont><rejectfont><glob>*/NotoColorEmoji*</glob></rejectfont></selectfont>
-</fontconfig>
-CONF
   Xvfb ":$1" -screen 0 "$2x24" >/dev/null 2>&1 &
   wine_display=$!
   trap 'wineserver -k 2>/dev/null || true; kill $wine_display 2>/dev/null || true' EXIT

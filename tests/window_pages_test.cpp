@@ -1,5 +1,6 @@
 // Opening a follow group against the stand-in service, paging through it and ticking its rows,
 // and what each way of failing leaves behind.
+#include "support/Wine.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -216,6 +218,10 @@ class WindowNames : public WindowPages, public ::testing::WithParamInterface<Nam
 TEST_P(WindowNames, AreShownCleanedAndCutWithTheCleanedNameAsToolTip)
 {
     const NameCase& c = GetParam();
+    const bool beyondTheBmp = std::any_of(c.name.begin(), c.name.end(), [](char b) { return (b & 0xF8) == 0xF0; });
+    if (beyondTheBmp && runningUnderWine())
+        GTEST_SKIP() << "Wine 8.0 gives Qt's font engine a fallback face for emoji whose names it cannot read, "
+                        "and Qt crashes in it";
     const std::string name = Record(c.name).dump();
     tavo->service.setFault(tagsPath, bodyFault(groupReply(R"([{"tagid":101,"name":"游戏区"},{"tagid":102,"name":)" + name + "}]")));
     tavo->service.setFault(pagePath, bodyFault(R"({"code":0,"data":[{"mid":10001,"uname":)" + name + "}]}"));
