@@ -7,8 +7,8 @@
 #
 # The first run installs Debian's MinGW-w64 and Wine and builds the toolchain (static Qt, libwebp
 # and libcurl from Debian's source packages) into CACHE_DIR, by default ~/.cache/tavo-windows:
-# most of an hour. Later runs reuse it. Extra CMake options for the program (-DTAVO_API_BASE=…)
-# may be given in TAVO_WINDOWS_CMAKE_OPTIONS.
+# about two hours on two busy cores (Qt is most of it). Later runs reuse it. Extra CMake options
+# for the program (-DTAVO_API_BASE=…) may be given in TAVO_WINDOWS_CMAKE_OPTIONS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -6,7 +6,7 @@
 #
 # Uses the toolchain of scripts/build-windows.sh in CACHE_DIR (default ~/.cache/tavo-windows),
 # building it first if need be, plus OpenSSL, GoogleTest and cpp-httplib for the stand-in. Not
-# part of CI: the toolchain takes most of an hour.
+# part of CI: the toolchain takes about two hours to build, the tests about ten minutes to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
