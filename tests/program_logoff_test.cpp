@@ -12,10 +12,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,14 +98,7 @@ public:
         return exitCode_;
     }
 
-    // With Windows' line ends, written in text mode, read as "\n".
-    std::string standardError() const
-    {
-        std::ifstream in(errorFile_);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string standardError() const { return fileText(errorFile_); }
 
 private:
     struct Query {

@@ -15,9 +15,7 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,13 +81,7 @@ public:
         return status_;
     }
 
-    std::string standardError() const
-    {
-        std::ifstream in(errorFile_);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string standardError() const { return fileText(errorFile_); }
 
 private:
     std::string errorFile_;
