@@ -31,6 +31,9 @@ build_program "$build" -DTAVO_API_BASE="https://localhost:$port" \
   -DTAVO_CA_BUNDLE="Z:$try/certs/ca.pem"
 
 start_wine 95 800x500
+# The window as a window manager would show it, without Wine's own frame: the pictures show the
+# client area, and the clicks count from its corner.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f </dev/null >/dev/null 2>&1
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill $wine_display 2>/dev/null || true' EXIT
 unfollow_delay_ms=1500
@@ -60,7 +63,8 @@ click 60 72           # the first group, whatever the row height
 xdotool key Down Down Down  # 学习区, the fourth
 click 180 51 2        # 获取 =>
 for y in 80 140 200; do click 238 "$y" 0.6; done
-sleep 1
+xdotool mousemove $((X + 300)) $((Y + 330))  # off the rows, so the last tick is drawn unhovered
+sleep 2
 shot 537x340 windows-page.png
 
 click 485 265 1       # 一键取关
