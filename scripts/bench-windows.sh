@@ -9,14 +9,11 @@
 # Wine until it has ended. The two alternate, after warm-up runs, on one virtual display with the
 # Wine server already up, and the medians are printed. Uses the toolchain of build-windows.sh.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-source scripts/windows-toolchain.sh
+source "$(dirname "$0")/windows-toolchain.sh"
 
 toolchain_setup "${1:-}"
 runs=${2:-15}
 warm_up_runs=2
-install_packages "${windows_packages[@]}"
 program_stages
 
 build=build-windows-bench
@@ -26,7 +23,7 @@ for child in tool bare; do
   $triple-strip -o "$build/startup_$child.exe" "$build/bench/bench_startup_$child.exe"
 done
 
-start_wine 97 800x600
+start_wine 97 800x600 N
 
 # Milliseconds from start to end of one child.
 run_once() {

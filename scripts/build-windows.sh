@@ -10,12 +10,9 @@
 # about two hours on two busy cores (Qt is most of it). Later runs reuse it. Extra CMake options
 # for the program (-DTAVO_API_BASE=…) may be given in TAVO_WINDOWS_CMAKE_OPTIONS.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-source scripts/windows-toolchain.sh
+source "$(dirname "$0")/windows-toolchain.sh"
 
 toolchain_setup "${1:-}"
-install_packages "${windows_packages[@]}"
 started=$SECONDS
 program_stages
 echo "== toolchain ready in $((SECONDS - started)) s: $(du -sh "$prefix" | cut -f1) in $prefix"

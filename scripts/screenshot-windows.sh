@@ -12,12 +12,9 @@
 # stand-in is the Linux one of the try build (scripts/try.sh), which runs beside Wine and writes
 # localhost in the avatars' addresses too.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-source scripts/windows-toolchain.sh
+source "$(dirname "$0")/windows-toolchain.sh"
 
-toolchain_setup "${1:-}"
-install_packages "${windows_packages[@]}" xdotool imagemagick
+toolchain_setup "${1:-}" xdotool imagemagick
 program_stages
 
 port=18443
@@ -30,17 +27,14 @@ build=build-windows-screenshot
 build_program "$build" -DTAVO_API_BASE="https://localhost:$port" \
   -DTAVO_CA_BUNDLE="Z:$try/certs/ca.pem"
 
-start_wine 95 800x500
-# The window as a window manager would show it, without Wine's own frame: the pictures show the
-# client area, and the clicks count from its corner.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f </dev/null >/dev/null 2>&1
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill $wine_display 2>/dev/null || true' EXIT
+# Frames left to a window manager, of which there is none: the pictures show the client area, as
+# a desktop would, and the clicks count from its corner.
+start_wine 95 800x500 Y
 unfollow_delay_ms=1500
 "$try/standin/tavo-standin" --port "$port" --cert-dir "$try/certs" --unfollow-delay "$unfollow_delay_ms" \
-  --url-host localhost >"$build/standin.log" 2>&1 & pids+=($!)
+  --url-host localhost >"$build/standin.log" 2>&1 &
 sleep 1
-wine "$build/tavo-unfollow.exe" & pids+=($!)
+wine "$build/tavo-unfollow.exe" &
 window=$(xdotool search --sync --onlyvisible --name 'Tavo批量取关' | head -n 1)
 sleep 2
 # No window manager: the window is where Wine put it, and its client area starts there.
@@ -69,5 +63,7 @@ shot 537x340 windows-page.png
 
 click 485 265 1       # 一键取关
 xdotool key alt+y     # 是 (the question's default is 否)
-sleep 5              # the first unfollow answered (later than on Linux: the first TLS handshake under Wine is slow), the second under way
+# The first unfollow answered, the second under way: later than on Linux, since the batch's first
+# TLS handshake is slow under Wine.
+sleep 5
 shot 537x340 windows-progress.png

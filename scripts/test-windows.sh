@@ -8,12 +8,9 @@
 # building it first if need be, plus OpenSSL, GoogleTest and cpp-httplib for the stand-in. Not
 # part of CI: the toolchain takes about two hours to build, the tests about ten minutes to run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-source scripts/windows-toolchain.sh
+source "$(dirname "$0")/windows-toolchain.sh"
 
 toolchain_setup "${1:-}"
-install_packages "${windows_packages[@]}"
 program_stages
 test_stages
 
@@ -26,7 +23,7 @@ $quiet cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_
 
 # The tests' windows are real windows, on a virtual display, from their discovery in the build
 # on. One test at a time: two would take the keyboard focus from each other.
-start_wine 96 1024x768
+start_wine 96 1024x768 N
 
 $quiet cmake --build "$build" -j"$jobs"
 cd "$build"

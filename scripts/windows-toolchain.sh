@@ -1,10 +1,13 @@
-# The Windows toolchain's stages, shared by build-windows.sh and test-windows.sh (sourced, not
-# run). Each stage cross-builds one Debian source package into $prefix and leaves a stamp naming
-# the versions it was built from; a stage whose stamp matches is skipped, so a second run costs
-# nothing and a new Debian version rebuilds only what it touches.
+# The Windows toolchain's stages, shared by the scripts/*-windows.sh (sourced, not run; it moves
+# to the project's root). Each stage cross-builds one Debian source package into $prefix and
+# leaves a stamp naming the versions it was built from; a stage whose stamp matches is skipped, so
+# a second run costs nothing and a new Debian version rebuilds only what it touches.
 
 # Failures inside $(...) stop the script too.
 shopt -s inherit_errexit
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
 
 triple=x86_64-w64-mingw32
 host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
@@ -12,7 +15,9 @@ host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
 jobs=2
 quiet="nice -n 19"
 
+# toolchain_setup [CACHE_DIR] [MORE PACKAGES...]: the Debian packages installed, the cache ready.
 toolchain_setup() {
+  install_packages "${windows_packages[@]}" "${@:2}"
   cache=$(realpath -m "${1:-$HOME/.cache/tavo-windows}")
   prefix=$cache/prefix
   toolchain_file=$root/cmake/mingw-w64-x86_64.cmake
@@ -319,16 +324,18 @@ test_stages() {
   stage cpp-httplib build_cpp_httplib cpp-httplib openssl
 }
 
-# start_wine DISPLAY_NUMBER SIZE: Wine in its own prefix under the cache, apart from the user's,
-# on a virtual display of its own; both end with the script.
+# start_wine DISPLAY_NUMBER SIZE MANAGED: Wine in its own prefix under the cache, apart from the
+# user's, on a virtual display of its own; both end with the script, and so does every program
+# the script left running in the background. MANAGED Y leaves the windows' frames and places to a
+# window manager, as on a desktop; N has Wine place them itself: with no window manager on the
+# display, Wine would otherwise wait two seconds for one each time a window is hidden.
 start_wine() {
   export WINEPREFIX=$cache/wine
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   [ -d "$WINEPREFIX" ] || wineboot --init
   Xvfb ":$1" -screen 0 "$2x24" >/dev/null 2>&1 &
-  wine_display=$!
-  trap 'wineserver -k 2>/dev/null || true; kill $wine_display 2>/dev/null || true' EXIT
+  trap 'wineserver -k 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true' EXIT
   export DISPLAY=:$1
   sleep 1
   wineserver -p  # one Wine server for every program run, as on a desktop where Windows runs
@@ -338,7 +345,5 @@ start_wine() {
   # A program that crashes ends, with Wine's report on its standard error, rather than wait
   # behind Wine's crash dialog.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
-  # Windows that Wine places itself: with no window manager on the display, Wine would wait two
-  # seconds for one each time a window is hidden.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1
 }

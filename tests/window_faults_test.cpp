@@ -3,13 +3,13 @@
 // the service is healthy again.
 #include "AvatarDecoding.h"
 #include "support/AvatarPictures.h"
+#include "support/TestPlatform.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -213,8 +213,7 @@ TEST(AvatarPictures, AreRealPictures)
     const QList<QByteArray> decodable = QImageReader::supportedImageFormats();
     for (const auto& [trouble, format] : {std::pair{Trouble::Mng, "mng"}, std::pair{Trouble::Tiff, "tiff"},
                                           std::pair{Trouble::Tga, "tga"}}) {
-        const bool codecLeftOut = QSysInfo::kernelType() == QLatin1String("winnt") && format != std::string("tga");
-        if (codecLeftOut && !decodable.contains(format))
+        if (runningOnWindows() && !decodable.contains(format))
             continue;
         EXPECT_FALSE(QImage::fromData(avatarPicture(trouble), format).isNull()) << format;
     }

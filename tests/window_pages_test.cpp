@@ -1,6 +1,6 @@
 // Opening a follow group against the stand-in service, paging through it and ticking its rows,
 // and what each way of failing leaves behind.
-#include "support/Wine.h"
+#include "support/TestPlatform.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 

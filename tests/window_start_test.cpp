@@ -2,7 +2,7 @@
 // the fonts, and that the message-box seam shows the same box as QMessageBox itself.
 #include "App.h"
 #include "MessageBoxDialogs.h"
-#include "support/Wine.h"
+#include "support/TestPlatform.h"
 #include "support/window_QtPrinters.h"
 #include "support/window_ScriptedDialogs.h"
 
@@ -20,7 +20,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QSysInfo>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -255,11 +254,6 @@ QStringList facesDrawing(const QFont& font, const QString& text)
     return faces;
 }
 
-bool onWindows()
-{
-    return QSysInfo::kernelType() == QLatin1String("winnt");
-}
-
 // Wine has none of the fonts the form names, all Windows' own; its stand-ins draw other faces of
 // other sizes.
 constexpr const char* wineLacksTheFonts = "Wine lacks the form's Windows fonts (宋体, Arial, 小米兰亭)";
@@ -276,7 +270,7 @@ TEST(WindowFonts, FormFamiliesAreDrawnByInstalledFacesForChineseAndLatinAlike)
         const char* text;
         QStringList faces;  // any of them
     };
-    const std::vector<Case> cases = onWindows()
+    const std::vector<Case> cases = runningOnWindows()
         ? std::vector<Case>{
               {window->label_4, "使用说明:", {QStringLiteral("simsun"), QStringLiteral("宋体")}},
               {window->pushButton_2, "=>", {QStringLiteral("arial")}},

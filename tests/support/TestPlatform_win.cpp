@@ -1,6 +1,11 @@
-#include "Wine.h"
+#include "TestPlatform.h"
 
 #include <windows.h>
+
+bool runningOnWindows()
+{
+    return true;
+}
 
 // Wine's ntdll has an export of its own that Windows' lacks.
 bool runningUnderWine()

@@ -1,0 +1,11 @@
+#include "TestPlatform.h"
+
+bool runningOnWindows()
+{
+    return false;
+}
+
+bool runningUnderWine()
+{
+    return false;
+}

@@ -1,6 +1,0 @@
-#include "Wine.h"
-
-bool runningUnderWine()
-{
-    return false;
-}
