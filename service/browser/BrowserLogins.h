@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Where this user's browsers keep their profiles, and where private copies of their cookie stores
+// may go for the moment of a read. The program looks in the user's own folders; tests point it at
+// folders they write.
+struct BrowserPlaces {
+    std::string home;          // the home folder (Linux); empty on Windows
+    std::string appData;       // %APPDATA% (Windows); empty on Linux
+    std::string localAppData;  // %LOCALAPPDATA% (Windows); empty on Linux
+    std::string scratch;       // for private copies: memory-backed where there is such a place
+
+    static BrowserPlaces ofThisUser();
+};
+
+// One login to the service found in one browser profile.
+struct BrowserLogin {
+    std::string browser;  // as its users know it: "Firefox", "Chromium", "Google Chrome", ...
+    std::string profile;  // the profile's name as the browser shows it
+    std::string userId;   // cut from cookieLine, so that two accounts can be told apart
+    std::optional<std::chrono::system_clock::time_point> lastUsed;  // when the profile was last used
+    std::string cookieLine;  // exactly the Cookie header the browser would send to the API address
+};
+
+// Why a browser that was looked at gave no login.
+struct BrowserMiss {
+    enum class Why {
+        NotInstalled,    // no profile of it on this machine
+        NoLogin,         // its profiles hold no login to the service
+        Expired,         // the login it holds has expired
+        Locked,          // its store could not be read (locked, damaged, unreadable)
+        Sealed,          // its store is sealed to the browser itself (app-bound encryption)
+        KeyringRefused,  // the system keyring did not give the store's key
+        BadValue,        // a cookie value holds a control character
+    };
+    std::string browser;
+    Why why = Why::NoLogin;
+};
+
+struct BrowserSearch {
+    std::vector<BrowserLogin> logins;  // every login found, one per profile
+    std::vector<BrowserMiss> misses;   // one per supported browser that gave none
+};
+
+// Looks through every supported browser profile in `places` for a login to the service: a cookie
+// line for `apiUrl` (the address whose Cookie header is wanted) that holds both the user-id and the
+// token member. Never throws; changes nothing of the browsers' files, and leaves no copy behind.
+BrowserSearch findBrowserLogins(const std::string& apiUrl, const BrowserPlaces& places);
