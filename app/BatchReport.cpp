@@ -23,7 +23,7 @@ QString endingAccountLine(const UnfollowBatch& batch)
 
 bool endsOnAnAccount(const UnfollowBatch& batch)
 {
-    return batch.ending() == Ending::Refused || batch.ending() == Ending::Unknown;
+    return batch.ending() == Ending::Refused || batch.ending() == Ending::Busy || batch.ending() == Ending::Unknown;
 }
 
 QString headline(const UnfollowBatch& batch)
@@ -32,6 +32,9 @@ QString headline(const UnfollowBatch& batch)
         return QStringLiteral("一键取消关注成功！");
     if (batch.ending() == Ending::Refused)
         return unfollowFailedNotice();
+    // The service only asked to be left alone for a while: no fault of the cookie either.
+    if (batch.ending() == Ending::Busy)
+        return QStringLiteral("取消关注中断：服务暂时不受理请求");
     if (batch.endedByStop())
         return QStringLiteral("已停止批量取关");
     // A network fault is no fault of the cookie.
@@ -54,6 +57,8 @@ QStringList outcomeLines(const UnfollowBatch& batch)
     QStringList lines{countsLine(batch)};
     if (batch.ending() == Ending::Refused)
         lines << QStringLiteral("取关失败：") + endingAccountLine(batch);
+    if (batch.ending() == Ending::Busy)
+        lines << QStringLiteral("未受理：") + endingAccountLine(batch);
     if (batch.ending() == Ending::Unknown)
         lines << QStringLiteral("结果未知：") + endingAccountLine(batch);
     if (!batch.reason().empty())

@@ -10,11 +10,11 @@ class UnfollowBatch;
 // "取消关注失败，请检查cookie是否正确": a refused unfollow, or an unfollow action that failed.
 QString unfollowFailedNotice();
 // The notice that ends a batch: its success, or what ended it early, the counts and, for a
-// refusal or an unknown outcome, which account and why.
+// refusal, a request not taken on or an unknown outcome, which account and why.
 QString batchNotice(const UnfollowBatch& batch);
 // The notice's details: the accounts unfollowed, one per line, and apart from them the account
 // whose outcome is unknown.
 QString batchRecord(const UnfollowBatch& batch);
-// For standard error when a signal ends the program during a batch: the counts, the refused or
-// unknown account with its reason, then each account unfollowed.
+// For standard error when a signal ends the program during a batch: the counts, the refused,
+// not taken or unknown account with its reason, then each account unfollowed.
 QString consoleRecord(const UnfollowBatch& batch);

@@ -1,6 +1,7 @@
 #include "UnfollowBatch.h"
 
 #include "Refusal.h"
+#include "ServiceBusy.h"
 #include "ServiceClient.h"
 #include "ServiceError.h"
 #include "UnknownOutcome.h"
@@ -58,6 +59,8 @@ bool UnfollowBatch::send(const BatchAccount& account)
         end(Ending::Unknown, e.reason());
     } catch (const Refusal& e) {
         end(Ending::Refused, e.reason());
+    } catch (const ServiceBusy& e) {
+        end(Ending::Busy, e.reason());
     } catch (const ServiceError& e) {
         // Given up before it went out, the request is simply not sent.
         if (stopRequested_)

@@ -16,17 +16,19 @@ class ServiceClient;
 // The unfollow requests of one press of "一键取关", sent on a thread of their own, one at a time in
 // the given order, so that the window stays responsive. The thread works on its own copies of
 // the cookie, the token and the accounts; it reports by signal only (connect them queued to
-// anything on the UI thread). Each account is sent at most once. A refusal, a failure or a stop
-// ends the batch; after a stop the request in flight has a second to be answered.
+// anything on the UI thread). Each account is sent at most once. A refusal, a busy service, a
+// failure or a stop ends the batch; after a stop the request in flight has a second to be answered.
 class UnfollowBatch : public QObject {
     Q_OBJECT
 public:
-    // How the batch ended. The account at doneCount() is the one refused or of unknown outcome.
+    // How the batch ended. The account at doneCount() is the one refused, not taken on or of
+    // unknown outcome.
     enum class Ending {
         Whole,        // every account unfollowed
         Stopped,      // stopped between requests
-        Refused,      // the service answered the request in full, and not with a success
-        Unknown,      // the request may have reached the service, but no whole reply came back
+        Refused,      // the service answered the request in full, and said no
+        Busy,         // the service answered in full that it did not take the request on for now
+        Unknown,      // the request may have reached the service, but no reply told what became of it
         Interrupted,  // the request could not go out (no connection, say)
     };
 

@@ -1,7 +1,9 @@
 // The batch at a real network's round trip: the stand-in behind a latency proxy (40 ms round
 // trip), one press of "一键取关" on 50 ticked rows plus its reload, by the build before the batch
 // ran off the UI thread and kept its connection ("before") and by this one, side by side,
-// alternating, a fresh stand-in and proxy each time; then the longest stall of the event loop
+// alternating, a fresh stand-in and proxy each time; this build also over HTTP/2 through an nginx
+// front, the proxy between the tool and the front (whose handshake the round-trip floor counts),
+// the front next to the stand-in; then the longest stall of the event loop
 // during a batch in which one unfollow hangs for 5 s, straight to the stand-in, so that the
 // reload after the batch, which runs on the UI thread, costs no round trip of the proxy's.
 // Each side is a child process (batch_child.cpp).
@@ -9,6 +11,7 @@
 //   bench_latency BEFORE_CHILD [repetitions]
 #include "LatencyProxy.h"
 #include "Measure.h"
+#include "NginxFront.h"
 #include "support/TestService.h"
 
 #include <unistd.h>
@@ -47,6 +50,7 @@ struct Run {
 struct Side {
     const char* name;
     std::string child;
+    bool throughFront;
     std::vector<double> wall;
     std::vector<double> stall;
     std::vector<double> connections;
@@ -77,12 +81,14 @@ Run runChild(const std::string& child, int proxyPort)
     return run;
 }
 
-// The connections of the batch's requests: from its first unfollow on.
-std::size_t batchConnections(const std::vector<RecordedRequest>& requests)
+// The connections of the batch's requests, as the stand-in or the front recorded them: from its
+// first unfollow on.
+template <typename Request>
+std::size_t batchConnections(const std::vector<Request>& requests)
 {
-    std::set<std::uint64_t> connections;
+    std::set<decltype(Request::connection)> connections;
     bool inBatch = false;
-    for (const RecordedRequest& request : requests) {
+    for (const Request& request : requests) {
         inBatch = inBatch || request.method == "POST";
         if (inBatch)
             connections.insert(request.connection);
@@ -118,6 +124,25 @@ Run measure(const std::string& child, std::optional<Fault> fault = std::nullopt)
     return run;
 }
 
+Run measureThroughFront(const std::string& child)
+{
+    testsupport::TestService tavo(plainSample());
+    const NginxFront front(testsupport::trustedCertificates(), testsupport::certificateFile("ca.pem"),
+                           tavo.service.baseUrl());
+    const LatencyProxy proxy(front.port(), oneWay);
+    Run run = runChild(child, proxy.port());
+    run.batchConnections = batchConnections(front.requests());
+    for (const NginxFront::Request& request : front.requests())
+        if (request.protocol != "HTTP/2.0")
+            throw std::runtime_error("a request went to the front over " + request.protocol);
+    return run;
+}
+
+Run measure(const Side& side)
+{
+    return side.throughFront ? measureThroughFront(side.child) : measure(side.child);
+}
+
 Fault hangingOnce()
 {
     Fault fault;
@@ -136,22 +161,25 @@ try {
         return 2;
     }
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : defaultRepetitions;
-    std::vector<Side> sides = {{"before (073ed79)", argv[1], {}, {}, {}, {}},
-                               {"this build", siblingPath("bench_batch_child"), {}, {}, {}, {}}};
+    const std::string child = siblingPath("bench_batch_child");
+    std::vector<Side> sides = {{"before (073ed79)", argv[1], false, {}, {}, {}, {}},
+                               {"this build", child, false, {}, {}, {}, {}},
+                               {"HTTP/2, front", child, true, {}, {}, {}, {}}};
     for (Side& side : sides)
-        measure(side.child);  // warm-up: caches, fonts, the loader
+        measure(side);  // warm-up: caches, fonts, the loader
     for (int rep = 0; rep < repetitions; ++rep) {
         for (std::size_t i = 0; i < sides.size(); ++i) {
             Side& side = sides[(i + static_cast<std::size_t>(rep)) % sides.size()];
-            const Run run = measure(side.child);
+            const Run run = measure(side);
             side.wall.push_back(run.wallMs);
             side.stall.push_back(run.stallMs);
             side.connections.push_back(static_cast<double>(run.batchConnections));
         }
     }
+    const std::vector<Side*> straight = {&sides[0], &sides[1]};
     for (int rep = 0; rep < hangRepetitions; ++rep)
-        for (Side& side : sides)
-            side.hangStall.push_back(measure(side.child, hangingOnce()).stallMs);
+        for (Side* side : straight)
+            side->hangStall.push_back(measure(side->child, hangingOnce()).stallMs);
 
     const double goalMs = goalFactor * roundTripsNeeded * roundTripMs;
     std::printf("\n== The batch at a %.0f ms round trip: 50 unfollows + reload, %d repetitions per side, medians ==\n",
@@ -162,13 +190,15 @@ try {
         std::printf("%-18s %10.0f %14.1f %12.0f %16.1f\n", side.name, median(side.wall),
                     median(side.wall) / roundTripMs, median(side.connections), median(side.stall));
     std::printf("ratio this build / before: %.2f\n", median(sides[1].wall) / median(sides[0].wall));
-    std::printf("goal: <= %.1f x (%d round trips) = %.0f ms; this build: %.2f of %d round trips\n", goalFactor,
-                roundTripsNeeded, goalMs, median(sides[1].wall) / (roundTripsNeeded * roundTripMs), roundTripsNeeded);
+    std::printf("goal: <= %.1f x (%d round trips) = %.0f ms; this build: %.2f, over HTTP/2 through the front: %.2f"
+                " of %d round trips\n",
+                goalFactor, roundTripsNeeded, goalMs, median(sides[1].wall) / (roundTripsNeeded * roundTripMs),
+                median(sides[2].wall) / (roundTripsNeeded * roundTripMs), roundTripsNeeded);
     std::printf("\n== Responsiveness: the 11th unfollow hangs for %lld ms, no proxy, %d runs per side ==\n",
                 static_cast<long long>(hang.count()), hangRepetitions);
-    for (const Side& side : sides)
-        std::printf("%-18s longest stall of the event loop: median %.1f ms, worst %.1f ms\n", side.name,
-                    median(side.hangStall), *std::max_element(side.hangStall.begin(), side.hangStall.end()));
+    for (const Side* side : straight)
+        std::printf("%-18s longest stall of the event loop: median %.1f ms, worst %.1f ms\n", side->name,
+                    median(side->hangStall), *std::max_element(side->hangStall.begin(), side->hangStall.end()));
     std::printf("goal: this build < %.0f ms\n", stallGoalMs);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -65,15 +66,32 @@ std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* us
     return bytes;
 }
 
-// The TLS session of the connection that answered, taken while the exchange holds it.
-struct ReplyConnection {
+// What the header lines tell beside libcurl's own accounts: the TLS session of the connection
+// that answered, taken while the exchange holds it, and the final response's Retry-After.
+struct ReplyHeaders {
     CURL* handle;
     SSL* tls = nullptr;
+    std::string retryAfter;
 };
 
-std::size_t noteReplyConnection(char*, std::size_t size, std::size_t count, void* userdata)
+// `lowerPrefix` in lower case; HTTP/1.1 names headers in any case, HTTP/2 in lower case.
+bool startsWithNoCase(const std::string& line, const std::string& lowerPrefix)
 {
-    auto* reply = static_cast<ReplyConnection*>(userdata);
+    return line.size() >= lowerPrefix.size()
+           && std::equal(lowerPrefix.begin(), lowerPrefix.end(), line.begin(), [](char prefixChar, char lineChar) {
+                  return std::tolower(static_cast<unsigned char>(lineChar)) == prefixChar;
+              });
+}
+
+std::size_t noteReplyHeader(char* data, std::size_t size, std::size_t count, void* userdata)
+{
+    auto* reply = static_cast<ReplyHeaders*>(userdata);
+    const std::string line(data, size * count);
+    static const std::string retryAfter = "retry-after:";
+    if (startsWithNoCase(line, "http/"))
+        reply->retryAfter.clear();  // a new response begins: an interim one's headers do not count
+    else if (startsWithNoCase(line, retryAfter))
+        reply->retryAfter = line.substr(retryAfter.size(), line.find_first_of("\r\n") - retryAfter.size());
     curl_tlssessioninfo* session = nullptr;
     if (curl_easy_getinfo(reply->handle, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session
         && session->backend == CURLSSLBACKEND_OPENSSL)
@@ -180,6 +198,14 @@ std::string failureReason(CURLcode result, CURL* handle, const std::string& erro
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_FAIL_REWIND:  // the connection ended before the reply, and the body cannot go again
         return replyStarted ? "连接中断，回复不完整" : "连接中断，没有收到回复";
+    case CURLE_HTTP2:
+        // a GOAWAY or a broken frame: libcurl does not tell whether the service had the request
+        return replyStarted ? "HTTP/2 连接出错，回复不完整" : "HTTP/2 连接出错，没有收到回复";
+    case CURLE_HTTP2_STREAM:  // the stream reset, by the service or a front on its behalf
+        return replyStarted ? "HTTP/2 流被中止，回复不完整" : "HTTP/2 流被中止，没有收到回复";
+    case CURLE_UNSUPPORTED_PROTOCOL:  // a reply without a status line, taken for HTTP/0.9
+    case CURLE_WEIRD_SERVER_REPLY:
+        return "服务的回复无法识别（没有有效的状态行）";
     case CURLE_TOO_MANY_REDIRECTS:
         return "服务的转向过多";
     default:
@@ -253,7 +279,7 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     const OptionsReset resetAfterwards{h};
     char errorText[CURL_ERROR_SIZE] = "";
     BodySink sink{{}, maxBodyBytes_};
-    ReplyConnection replyConnection{h};
+    ReplyHeaders replyHeaders{h, nullptr, {}};
 
     setOption(h, CURLOPT_URL, request.url.c_str());
     setOption(h, CURLOPT_PROTOCOLS_STR, webProtocols);
@@ -268,8 +294,8 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     trustStore().applyTo(h);
     setOption(h, CURLOPT_WRITEFUNCTION, &appendBody);
     setOption(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    setOption(h, CURLOPT_HEADERFUNCTION, &noteReplyConnection);
-    setOption(h, CURLOPT_HEADERDATA, static_cast<void*>(&replyConnection));
+    setOption(h, CURLOPT_HEADERFUNCTION, &noteReplyHeader);
+    setOption(h, CURLOPT_HEADERDATA, static_cast<void*>(&replyHeaders));
     setOption(h, CURLOPT_ERRORBUFFER, errorText);
     RedirectCheck redirect{h, {}};
     if (request.followRedirects) {
@@ -314,7 +340,8 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     const char* contentType = nullptr;
     curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
     reply.contentType = contentType ? contentType : "";
+    reply.retryAfter = std::move(replyHeaders.retryAfter);
     reply.body = std::move(sink.body);
-    watchKeptConnection(connection, replyConnection.tls);
+    watchKeptConnection(connection, replyHeaders.tls);
     return reply;
 }

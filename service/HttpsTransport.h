@@ -23,7 +23,8 @@ struct HttpRequest {
 struct HttpReply {
     long status = 0;
     std::string contentType;
-    std::string body;  // the bytes, any content coding removed
+    std::string retryAfter;  // the final response's Retry-After, as sent; empty when none
+    std::string body;        // the bytes, any content coding removed
 };
 
 // HTTPS exchanges over libcurl: no cookie engine, certificates always verified against the shared

@@ -1,10 +1,8 @@
 #include "ServiceClient.h"
 
 #include "Record.h"
-#include "Refusal.h"
-#include "ServiceError.h"
 #include "TextDecoding.h"
-#include "UnknownOutcome.h"
+#include "UnfollowReply.h"
 #include "WebAddress.h"
 
 const char* const ServiceClient::userAgent =
@@ -12,8 +10,6 @@ const char* const ServiceClient::userAgent =
     "Chrome/80.0.3987.132 Safari/537.36";
 
 namespace {
-
-const char* const unreadableReply = "服务的回复无法识别";
 
 // ASCII ranges, not isalnum: the application sets the locale, and in a Latin-1 one the bytes of
 // a UTF-8 character would count as letters and go out unencoded.
@@ -45,49 +41,10 @@ std::string headerLine(const std::string& name, const std::string& value)
     return value.empty() ? name + ";" : name + ": " + value;
 }
 
-// The JSON object of a reply, also when it comes wrapped as a JSONP call NAME({...}).
-Record replyObject(const std::string& body)
-{
-    const auto open = body.find('(');
-    const auto brace = body.find('{');
-    std::string json = body;
-    if (open != std::string::npos && (brace == std::string::npos || open < brace)) {
-        const auto close = body.rfind(')');
-        if (close == std::string::npos || close < open)
-            throw UnknownOutcome("the unfollow reply is no JSON", unreadableReply);
-        json = body.substr(open + 1, close - open - 1);
-    }
-    try {
-        return Record::parse(json);
-    } catch (const Record::exception&) {
-        throw UnknownOutcome("the unfollow reply is no JSON", unreadableReply);
-    }
-}
-
 // The body decoded by the charset its Content-Type declares.
 std::string textOf(const HttpReply& reply)
 {
     return decodeToUtf8(reply.body, charsetOf(reply.contentType));
-}
-
-// The service's own words for a refusal: the reply's "message" text, if it carries one.
-std::string refusalReason(const Record& object)
-{
-    const auto message = object.is_object() ? object.find("message") : object.end();
-    if (message != object.end() && message->is_string() && !message->get<std::string>().empty())
-        return message->get<std::string>();
-    return "服务拒绝了取消关注";
-}
-
-void requireAccepted(const HttpReply& reply)
-{
-    if (reply.status < 200 || reply.status > 299)
-        throw Refusal("the service answered the unfollow with status " + std::to_string(reply.status),
-                      "服务回复了错误状态 " + std::to_string(reply.status));
-    const Record object = replyObject(textOf(reply));
-    const auto code = object.is_object() ? object.find("code") : object.end();
-    if (code == object.end() || !code->is_number_integer() || code->get<std::int64_t>() != 0)
-        throw Refusal("the service refused the unfollow: " + reply.body.substr(0, 200), refusalReason(object));
 }
 
 }  // namespace
@@ -148,7 +105,7 @@ void ServiceClient::postModify(const std::string& cookie, const std::string& mid
     request.formBody = "fid=" + formEncoded(mid) + "&act=2&re_src=11&csrf=" + formEncoded(csrf)
                        + "&extend_content=" + formEncoded(extendContent.dump());
     request.abandonment = abandonment;
-    requireAccepted(perform(request));
+    requireUnfollowAccepted(perform(request));
 }
 
 HttpReply ServiceClient::perform(const HttpRequest& request) const

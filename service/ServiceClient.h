@@ -9,7 +9,7 @@
 
 // The five exchanges with the Tavo service. Each blocks until the whole reply is in and throws
 // ServiceError on any transport failure. Replies go back uncut; the status code is not examined,
-// except by postModify, which must not report a refused unfollow as done.
+// except by postModify, which must not report a refused or unanswered unfollow as done.
 // Each exchange has a connection of its own, unless a ConnectionScope keeps one for an action.
 class ServiceClient {
 public:
@@ -24,8 +24,9 @@ public:
     // with none of the cookie, user-agent or referer headers.
     std::string fetchImage(const std::string& url) const;
     // Throws unless the service answers 2xx with a JSON reply whose "code" is 0: a Refusal for a
-    // whole reply that says otherwise, an UnknownOutcome when the request may have reached the
-    // service but no whole, readable reply came back (`abandonment` given up on included).
+    // whole reply in which the service says no, a ServiceBusy when it did not take the request on,
+    // an UnknownOutcome when the request may have reached the service but no reply came back that
+    // tells what became of it (`abandonment` given up on included). See UnfollowReply.h.
     void postModify(const std::string& cookie, const std::string& mid, const std::string& csrf,
                     const Abandonment* abandonment = nullptr) const;
 

@@ -15,10 +15,18 @@ constexpr std::size_t dripBytes = 16;
 constexpr int pageSize = 50;
 constexpr const char* jsonType = "application/json; charset=utf-8";
 
-std::string response(int status, const std::string& body)
+std::string response(int status, const std::string& body, const std::string& extraHeaders = {})
 {
     return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error")
-           + "\r\nContent-Type: " + jsonType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+           + "\r\nContent-Type: " + jsonType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"
+           + extraHeaders + "\r\n" + body;
+}
+
+// What a front or the service sends with an error status: a page, not the API's JSON.
+std::string statusResponse(int status, const std::string& retryAfter)
+{
+    return response(status, "<html><body>" + std::to_string(status) + "</body></html>",
+                    retryAfter.empty() ? std::string() : "Retry-After: " + retryAfter + "\r\n");
 }
 
 const std::string accepted = response(200, R"({"code":0,"message":"0","ttl":1})");
@@ -265,7 +273,8 @@ bool FaultListener::answerUnfollow(Connection& connection, const Request& reques
             fault = plan_.fault;
         sent_.push_back(fid);
         const bool following = std::find(applied_.begin(), applied_.end(), fid) == applied_.end();
-        if (fault != Fault::Refuse && following)
+        const bool applies = fault == Fault::Status ? statusApplies(plan_.status) : fault != Fault::Refuse;
+        if (applies && following)
             applied_.push_back(fid);
     }
     switch (fault) {
@@ -295,6 +304,12 @@ bool FaultListener::answerUnfollow(Connection& connection, const Request& reques
     case Fault::Refuse:
         connection.write(refused);
         return true;
+    case Fault::Status:
+        connection.write(statusResponse(plan_.status, plan_.retryAfter));
+        return true;
+    case Fault::NoStatusLine:
+        connection.write("<html>a reply without a status line</html>\r\n");
+        return false;
     }
     return false;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A small Tavo service over raw TLS on 127.0.0.1 that keeps every connection open and misbehaves,
@@ -30,13 +31,34 @@ public:
         Drip,               // applies it and answers a few bytes at a time, slowly but whole
         Garble,             // applies it and answers 200 with a body that is no JSON
         Refuse,             // does not apply it and answers with a refusal
+        Status,             // answers with the plan's status; applies it only where a 5xx other
+                            // than 503 says the service may have acted
+        NoStatusLine,       // applies it, answers bytes without a status line and closes
     };
 
     struct Plan {
-        Fault fault = Fault::None;
-        int atUnfollow = 0;         // the 0-based number of the unfollow request that gets it
-        bool failReload = false;    // a page asked for after an unfollow gets a reply without its list
+        Plan(Fault fault = Fault::None, int atUnfollow = 0, bool failReload = false)
+            : fault(fault), atUnfollow(atUnfollow), failReload(failReload)
+        {
+        }
+        // Fault::Status at the unfollow numbered `atUnfollow`, with a Retry-After if not empty.
+        static Plan answering(int status, int atUnfollow, std::string retryAfter = {})
+        {
+            Plan plan(Fault::Status, atUnfollow);
+            plan.status = status;
+            plan.retryAfter = std::move(retryAfter);
+            return plan;
+        }
+
+        Fault fault;
+        int atUnfollow;             // the 0-based number of the unfollow request that gets it
+        bool failReload;            // a page asked for after an unfollow gets a reply without its list
+        int status = 0;             // for Fault::Status
+        std::string retryAfter;     // for Fault::Status: a Retry-After header's value, if not empty
     };
+
+    // Whether a reply with this status comes from a service that may have carried the request out.
+    static bool statusApplies(int status) { return status >= 500 && status != 503; }
 
     FaultListener(const StandInService::Certificates& certificates, int accounts, Plan plan);
     ~FaultListener();

@@ -6,6 +6,7 @@
 #include "ServiceClient.h"
 #include "ServiceError.h"
 #include "RawHeadRecorder.h"
+#include "UnfollowReply.h"
 #include "UpRow.h"
 #include "support/LatinLocale.h"
 #include "support/TestService.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -643,6 +645,33 @@ TEST(ServiceClientConnection, UnreadableAuthorityFileFailsTheExchangeNotTheConst
     const ServiceClient client(settings);
     EXPECT_THROW(client.fetchTags(tavo.cookie(), userId), ServiceError);
     EXPECT_TRUE(tavo.service.requests().empty());
+}
+
+// A busy service's Retry-After, told in words: delay-seconds or an HTTP date, rounded up so that
+// the user never tries sooner than asked; anything else says nothing.
+TEST(UnfollowReplyRetryAfter, TellsTheWaitInWords)
+{
+    const std::time_t now = 1797465600;  // Thu, 17 Dec 2026 00:00:00 GMT
+    const struct {
+        const char* value;
+        const char* words;
+    } cases[] = {
+        {"0", "现在即可再试"},
+        {"30", "请在 30 秒后再试"},
+        {" 61 ", "请在 2 分钟后再试"},
+        {"3600", "请在 1 小时后再试"},
+        {"86401", "请在 2 天后再试"},
+        {"Thu, 17 Dec 2026 00:10:00 GMT", "请在 10 分钟后再试"},
+        {"Wed, 16 Dec 2026 23:00:00 GMT", "现在即可再试"},
+        {"-5", ""},
+        {"soon", ""},
+        {"", ""},
+        {"99999999999999999999", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(retryAfterWords(c.value, now), c.words);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 // A batch on a kept connection that breaks: against a listener that controls every byte of the
 // connection, what the tool reports must match what the service did. No unfollow goes out twice,
 // an account whose reply never came back whole is of unknown outcome, a stray reply is never read
-// as the next answer, and a stop or a quit does not wait out a hanging request.
-#include "FaultListener.h"
-#include "support/TestService.h"
+// as the next answer, and a stop or a quit does not wait out a hanging request. The faults and
+// the randomized batches run twice: straight to the listener over HTTP/1.1, and through an
+// HTTP/2 front (nginx), which meets the listener's faults itself and answers for them.
+#include "support/window_ListenerWindow.h"
 #include "support/window_QtPrinters.h"
-#include "support/window_ScriptedDialogs.h"
-
-#include "App.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -28,74 +26,15 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace listenertest;
 using Fault = FaultListener::Fault;
 using Move = ProgressMove::Kind;
-
-const std::string cookie = "DedeUserID=42; tavo_session=fault0listener0session; tavo_jct=fault0listener0token";
-const QString done = QStringLiteral("一键取消关注成功！");
-const QString failed = QStringLiteral("取消关注失败，请检查cookie是否正确");
-const QString stopped = QStringLiteral("已停止批量取关");
-const QString interrupted = QStringLiteral("取消关注中断：没有收到完整的回复");
-const QString loadFailed = QStringLiteral("获取数据失败，请检查cookie是否正确");
-
-QString accountLine(int account)
-{
-    return QStringLiteral("%1（UID %2）")
-        .arg(QString::fromStdString(FaultListener::name(account)), QString::fromStdString(FaultListener::mid(account)));
-}
-
-// A window logged in on a fault listener with the group of `accounts` accounts open.
-class ListenerWindow {
-public:
-    ListenerWindow(int accounts, FaultListener::Plan plan, std::chrono::milliseconds timeout)
-        : listener(testsupport::trustedCertificates(), accounts, plan)
-    {
-        auto dialogs = std::make_unique<ScriptedDialogs>();
-        boxes = dialogs.get();
-        window = std::make_unique<Main>(testsupport::settingsFor(listener.baseUrl(), timeout), std::move(dialogs));
-        window->show();
-        window->lineEdit->setText(QString::fromStdString(cookie));
-        QTest::mouseClick(window->pushButton_3, Qt::LeftButton);
-        window->treeWidget->setCurrentItem(window->treeWidget->topLevelItem(0));
-        QTest::mouseClick(window->pushButton_2, Qt::LeftButton);
-    }
-
-    QCheckBox* box(int row) const { return qobject_cast<QCheckBox*>(window->tableWidget->cellWidget(row, 0)); }
-
-    void tick(const std::vector<int>& rows)
-    {
-        for (const int row : rows)
-            box(row)->setChecked(true);
-    }
-
-    // Presses "一键取关" and answers the question with yes.
-    void unfollow()
-    {
-        boxes->boxes.clear();
-        boxes->answers.push_back(QMessageBox::Yes);
-        QTest::mouseClick(window->pushButton, Qt::LeftButton);
-    }
-
-    bool struckThrough(int row) const { return window->tableWidget->item(row, 1)->font().strikeOut(); }
-    bool italic(int row) const { return window->tableWidget->item(row, 1)->font().italic(); }
-
-    FaultListener listener;
-    ScriptedDialogs* boxes = nullptr;
-    std::unique_ptr<Main> window;
-};
-
-std::vector<std::string> mids(int from, int to)
-{
-    std::vector<std::string> ids;
-    for (int account = from; account < to; ++account)
-        ids.push_back(FaultListener::mid(account));
-    return ids;
-}
 
 // ---- Each fault at the third of five unfollows --------------------------------------------------
 
@@ -106,7 +45,8 @@ struct BrokenBatch {
     Fault fault;
     bool failReload;
     Outcome outcome;
-    QString reason;  // for an unknown or refused third account
+    QString reason;       // for an unknown or refused third account
+    QString frontReason;  // the same through the front, where the front puts it otherwise
 };
 
 void PrintTo(const BrokenBatch& c, std::ostream* out)
@@ -114,7 +54,7 @@ void PrintTo(const BrokenBatch& c, std::ostream* out)
     *out << c.name;
 }
 
-class WindowBatchFaults : public ::testing::TestWithParam<BrokenBatch> {
+class WindowBatchFaults : public ::testing::TestWithParam<std::tuple<BrokenBatch, Route>> {
 };
 
 constexpr int accounts = 5;
@@ -123,24 +63,22 @@ constexpr std::chrono::milliseconds faultTimeout{1500};
 
 TEST_P(WindowBatchFaults, ReportsWhatTheServiceDidAndSendsNothingTwice)
 {
-    const BrokenBatch& c = GetParam();
-    ListenerWindow tool(accounts, {c.fault, faultAt, c.failReload}, faultTimeout);
+    const auto& [c, route] = GetParam();
+    SKIP_UNLESS_ROUTE_RUNS(route);
+    RoutedWindow tool(accounts, {c.fault, faultAt, c.failReload}, route, faultTimeout);
     ASSERT_EQ(tool.window->tableWidget->rowCount(), accounts);
-    QTest::mouseClick(tool.window->pushButton_4, Qt::LeftButton);
+    tool.tickAll();
 
     tool.unfollow();
 
     // What reached the service: each account once, none after the one that ended the batch.
     const bool whole = c.outcome == Outcome::Whole;
-    const std::vector<std::string> sent = tool.listener.sent();
-    EXPECT_EQ(sent, mids(0, whole ? accounts : faultAt + 1));
+    EXPECT_EQ(tool.listener.sent(), mids(0, whole ? accounts : faultAt + 1));
     const bool thirdApplied = c.outcome != Outcome::Refused;
     EXPECT_EQ(tool.listener.applied(), whole ? mids(0, accounts) : mids(0, faultAt + (thirdApplied ? 1 : 0)));
 
     // What the tool says, and what its record lists.
-    QStringList record;
-    for (int account = 0; account < (whole ? accounts : faultAt); ++account)
-        record << accountLine(account);
+    const QString reason = QStringLiteral("原因：") + (route == Route::Front && !c.frontReason.isEmpty() ? c.frontReason : c.reason);
     QStringList notices;
     if (whole) {
         notices << done;
@@ -148,62 +86,68 @@ TEST_P(WindowBatchFaults, ReportsWhatTheServiceDidAndSendsNothingTwice)
             notices << loadFailed;
     } else if (c.outcome == Outcome::Unknown) {
         notices << QStringList{interrupted, QStringLiteral("已取关 2 个，结果未知 1 个，未发送 2 个。"),
-                               QStringLiteral("结果未知：") + accountLine(faultAt), QStringLiteral("原因：") + c.reason}
+                               QStringLiteral("结果未知：") + accountLine(faultAt), reason}
                        .join('\n');
     } else {
         notices << QStringList{failed, QStringLiteral("已取关 2 个，未发送 2 个。"),
-                               QStringLiteral("取关失败：") + accountLine(faultAt), QStringLiteral("原因：") + c.reason}
+                               QStringLiteral("取关失败：") + accountLine(faultAt), reason}
                        .join('\n');
     }
     EXPECT_EQ(tool.boxes->notices(), notices);
     ASSERT_GE(tool.boxes->boxes.size(), 2u);
-    QString details = record.join('\n');
-    if (c.outcome == Outcome::Unknown)
-        details += QStringLiteral("\n\n结果未知：") + accountLine(faultAt);
-    EXPECT_EQ(tool.boxes->boxes[1].details, details);
+    EXPECT_EQ(tool.boxes->boxes[1].details,
+              recordOf(whole ? accounts : faultAt, c.outcome == Outcome::Unknown ? faultAt : -1));
 
     // The rows: done ones struck through and locked, the unknown one in italics and still ticked.
     if (whole && !c.failReload) {
         EXPECT_EQ(tool.window->tableWidget->rowCount(), 0);
         return;
     }
-    ASSERT_EQ(tool.window->tableWidget->rowCount(), accounts);
-    const int doneRows = whole ? accounts : faultAt;
-    for (int row = 0; row < accounts; ++row) {
-        SCOPED_TRACE(row);
-        EXPECT_EQ(tool.struckThrough(row), row < doneRows);
-        EXPECT_EQ(tool.box(row)->isEnabled(), row >= doneRows);
-        EXPECT_EQ(tool.box(row)->isChecked(), row >= doneRows);
-        EXPECT_EQ(tool.italic(row), c.outcome == Outcome::Unknown && row == faultAt);
+    tool.expectRows(accounts, whole ? accounts : faultAt, c.outcome == Outcome::Unknown ? faultAt : -1);
+
+    // Through the front, every request went over HTTP/2.
+    if (tool.front) {
+        for (const NginxFront::Request& request : tool.front->requests())
+            EXPECT_EQ(request.protocol, "HTTP/2.0") << request.method << " " << request.path;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AtTheThirdOfFive, WindowBatchFaults,
-    ::testing::Values(
-        BrokenBatch{"NoFault", Fault::None, false, Outcome::Whole, {}},
-        BrokenBatch{"ClosedBeforeTheReply", Fault::CloseBeforeReply, false, Outcome::Unknown,
-                    QStringLiteral("连接中断，没有收到回复")},
-        BrokenBatch{"ResetBeforeTheReply", Fault::ResetBeforeReply, false, Outcome::Unknown,
-                    QStringLiteral("连接中断，没有收到回复")},
-        BrokenBatch{"ClosedMidReply", Fault::CloseMidReply, false, Outcome::Unknown,
-                    QStringLiteral("连接中断，回复不完整")},
-        // the stray reply says "not following": read as the next answer it would fail the fourth
-        BrokenBatch{"StrayReplyAfterTheAnswer", Fault::StrayAfterReply, false, Outcome::Whole, {}},
-        BrokenBatch{"Hangs", Fault::Hang, false, Outcome::Unknown, QStringLiteral("请求超时，服务没有及时回复")},
-        BrokenBatch{"DripsSlowlyButWhole", Fault::Drip, false, Outcome::Whole, {}},
-        BrokenBatch{"GarbledReply", Fault::Garble, false, Outcome::Unknown, QStringLiteral("服务的回复无法识别")},
-        BrokenBatch{"Refused", Fault::Refuse, false, Outcome::Refused, QStringLiteral("并未关注")},
-        BrokenBatch{"WholeThenTheReloadFails", Fault::None, true, Outcome::Whole, {}}),
-    [](const ::testing::TestParamInfo<BrokenBatch>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            BrokenBatch{"NoFault", Fault::None, false, Outcome::Whole, {}, {}},
+            // behind the front, the origin's dropped connection is the front's 502
+            BrokenBatch{"ClosedBeforeTheReply", Fault::CloseBeforeReply, false, Outcome::Unknown,
+                        QStringLiteral("连接中断，没有收到回复"), QStringLiteral("网关没有收到服务的有效回复（502）")},
+            BrokenBatch{"ResetBeforeTheReply", Fault::ResetBeforeReply, false, Outcome::Unknown,
+                        QStringLiteral("连接中断，没有收到回复"), QStringLiteral("网关没有收到服务的有效回复（502）")},
+            BrokenBatch{"ClosedMidReply", Fault::CloseMidReply, false, Outcome::Unknown,
+                        QStringLiteral("连接中断，回复不完整"), QStringLiteral("HTTP/2 流被中止，回复不完整")},
+            // the stray reply says "not following": read as the next answer it would fail the fourth
+            BrokenBatch{"StrayReplyAfterTheAnswer", Fault::StrayAfterReply, false, Outcome::Whole, {}, {}},
+            // the front gives up on the origin first, after its own read time-out
+            BrokenBatch{"Hangs", Fault::Hang, false, Outcome::Unknown, QStringLiteral("请求超时，服务没有及时回复"),
+                        QStringLiteral("网关没有收到服务的回复（504）")},
+            BrokenBatch{"DripsSlowlyButWhole", Fault::Drip, false, Outcome::Whole, {}, {}},
+            BrokenBatch{"GarbledReply", Fault::Garble, false, Outcome::Unknown, QStringLiteral("服务的回复无法识别"), {}},
+            BrokenBatch{"NoStatusLine", Fault::NoStatusLine, false, Outcome::Unknown,
+                        QStringLiteral("服务的回复无法识别（没有有效的状态行）"), {}},
+            BrokenBatch{"Refused", Fault::Refuse, false, Outcome::Refused, QStringLiteral("并未关注"), {}},
+            BrokenBatch{"WholeThenTheReloadFails", Fault::None, true, Outcome::Whole, {}, {}}),
+        ::testing::Values(Route::Direct, Route::Front)),
+    [](const ::testing::TestParamInfo<std::tuple<BrokenBatch, Route>>& info) {
+        return std::string(std::get<0>(info.param).name)
+               + (std::get<1>(info.param) == Route::Front ? "_ThroughTheFront" : "");
+    });
 
 // A second press after an unknown outcome sends that account again, and no done one.
 TEST(WindowBatchRetry, SendsTheUnknownAccountAgainAndNoDoneOne)
 {
-    ListenerWindow tool(accounts, {Fault::CloseBeforeReply, faultAt, false}, faultTimeout);
-    QTest::mouseClick(tool.window->pushButton_4, Qt::LeftButton);
+    RoutedWindow tool(accounts, {Fault::CloseBeforeReply, faultAt, false}, Route::Direct, faultTimeout);
+    tool.tickAll();
     tool.unfollow();
-    QTest::mouseClick(tool.window->pushButton_4, Qt::LeftButton);
+    tool.tickAll();
     tool.unfollow();
     std::vector<std::string> expected = mids(0, faultAt + 1);
     for (const std::string& mid : mids(faultAt, accounts))
@@ -235,8 +179,8 @@ class WindowHangingRequest : public ::testing::TestWithParam<HangingEnd> {
 TEST_P(WindowHangingRequest, StopsWithinASecondAndAHalfAndCallsTheAccountUnknown)
 {
     const HangingEnd& c = GetParam();
-    ListenerWindow tool(accounts, {Fault::Hang, 1, false}, patientTimeout);
-    QTest::mouseClick(tool.window->pushButton_4, Qt::LeftButton);
+    RoutedWindow tool(accounts, {Fault::Hang, 1, false}, Route::Direct, patientTimeout);
+    tool.tickAll();
     tool.boxes->move = ProgressMove{c.move, 1};
     // The longest the event loop goes without running its timers, from the press on.
     QElapsedTimer sinceTick;
@@ -297,11 +241,18 @@ int doneCountIn(const QString& notice)
 // reload. Whatever happens: no account is sent twice, and the done rows, the notice's count, the
 // record and what the service applied agree; only the account the notice names as unknown or
 // refused may be applied without being counted.
-TEST(WindowBatchRandomized, OutcomeAlwaysMatchesWhatTheServiceDid)
+class WindowBatchRandomized : public ::testing::TestWithParam<Route> {
+};
+
+TEST_P(WindowBatchRandomized, OutcomeAlwaysMatchesWhatTheServiceDid)
 {
+    const Route route = GetParam();
+    SKIP_UNLESS_ROUTE_RUNS(route);
     constexpr int batches = 50;
-    constexpr Fault faults[] = {Fault::None,  Fault::CloseBeforeReply, Fault::ResetBeforeReply, Fault::CloseMidReply,
-                                Fault::StrayAfterReply, Fault::Hang, Fault::Drip, Fault::Garble, Fault::Refuse};
+    constexpr Fault faults[] = {Fault::None,          Fault::CloseBeforeReply, Fault::ResetBeforeReply,
+                                Fault::CloseMidReply, Fault::StrayAfterReply,  Fault::Hang,
+                                Fault::Drip,          Fault::Garble,           Fault::Refuse,
+                                Fault::NoStatusLine};
     std::mt19937 random(20261216);
     const auto below = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     for (int run = 0; run < batches; ++run) {
@@ -320,7 +271,7 @@ TEST(WindowBatchRandomized, OutcomeAlwaysMatchesWhatTheServiceDid)
                                           << " ticked, fault " << static_cast<int>(fault) << " at " << faultAt
                                           << (stops ? ", stopped" : "") << (failReload ? ", reload fails" : ""));
 
-        ListenerWindow tool(count, {fault, faultAt, failReload}, 800ms);
+        RoutedWindow tool(count, {fault, faultAt, failReload}, route, 800ms);
         ASSERT_EQ(tool.window->tableWidget->rowCount(), count);
         tool.tick(ticked);
         if (stops)
@@ -376,5 +327,10 @@ TEST(WindowBatchRandomized, OutcomeAlwaysMatchesWhatTheServiceDid)
         EXPECT_EQ(doneRows, counted);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, WindowBatchRandomized, ::testing::Values(Route::Direct, Route::Front),
+                         [](const ::testing::TestParamInfo<Route>& info) {
+                             return std::string(info.param == Route::Front ? "ThroughTheFront" : "Direct");
+                         });
 
 }  // namespace

@@ -125,7 +125,6 @@ const std::string myInfoPath = "/x/space/myinfo";
 const std::string openedGroup = "游戏区";  // 120 accounts: a full first page and more
 
 const QString tagsFailed = QStringLiteral("获取分组失败，请检查cookie是否正确");
-const QString unfollowFailed = QStringLiteral("取消关注失败，请检查cookie是否正确");
 const QString unfollowDone = QStringLiteral("一键取消关注成功！");
 
 constexpr std::chrono::milliseconds impatientTimeout = 1000ms;
@@ -379,8 +378,8 @@ protected:
         return {};
     }
 
-    // A request that never went out leaves both accounts unsent; a whole reply that is no success
-    // fails the first; anything else leaves the first one's outcome unknown.
+    // A request that never went out leaves both accounts unsent; anything else, a server error
+    // included, leaves the first one's outcome unknown.
     static QString unfollowNotice(Trouble trouble, const QString& first)
     {
         const QString reason = QStringLiteral("原因：") + unfollowReason(trouble);
@@ -388,10 +387,6 @@ protected:
         case Trouble::Refused:
         case Trouble::UnknownAuthority:
             return QStringList{QStringLiteral("取消关注中断：网络连接出错"), QStringLiteral("已取关 0 个，未发送 2 个。"), reason}
-                .join('\n');
-        case Trouble::HtmlErrorStatus:
-            return QStringList{unfollowFailed, QStringLiteral("已取关 0 个，未发送 1 个。"), QStringLiteral("取关失败：") + first,
-                               reason}
                 .join('\n');
         default:
             return QStringList{QStringLiteral("取消关注中断：没有收到完整的回复"),
@@ -409,7 +404,7 @@ protected:
         case Trouble::TimeOut: return QStringLiteral("请求超时，服务没有及时回复");
         case Trouble::DroppedMidBody: return QStringLiteral("连接中断，回复不完整");
         case Trouble::Oversized: return QStringLiteral("服务的回复过大");
-        case Trouble::HtmlErrorStatus: return QStringLiteral("服务回复了错误状态 500");
+        case Trouble::HtmlErrorStatus: return QStringLiteral("服务处理请求时出错（500）");
         default: return QStringLiteral("服务的回复无法识别");
         }
     }

@@ -512,8 +512,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("连接中断，回复不完整"), false, true},
         BatchEnding{"ReplyIsNoJsonAtTwo", false, onlyAt(1, body("<html>502 Bad Gateway</html>")), std::nullopt, 2, 1,
                     QStringLiteral("服务的回复无法识别"), false, true},
-        BatchEnding{"ServerErrorAtThree", false, onlyAt(2, status(502)), std::nullopt, 3, 2,
-                    QStringLiteral("服务回复了错误状态 502")},
+        // a gateway's status: the service behind it may have carried the request out
+        BatchEnding{"GatewayErrorAtThree", false, onlyAt(2, status(502)), std::nullopt, 3, 2,
+                    QStringLiteral("网关没有收到服务的有效回复（502）"), false, true},
         // a window that a modal dialog blocks takes no close: the batch runs to its end
         BatchEnding{"WindowClosedMidBatch", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::CloseWindow, 1), 5, 5,
                     std::nullopt},

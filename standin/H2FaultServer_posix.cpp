@@ -1,0 +1,140 @@
+#include "H2FaultServer.h"
+
+#include "ChildProcess.h"
+#include "LoopbackSocket.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Debian's interpreter, which python3-h2 serves; another python3 found first on PATH may lack it.
+const char* const python = "/usr/bin/python3";
+constexpr std::chrono::milliseconds startWait{10000};
+
+const char* signalName(H2FaultServer::Signal signal)
+{
+    switch (signal) {
+    case H2FaultServer::Signal::None: return "none";
+    case H2FaultServer::Signal::RefusedStream: return "refused-stream";
+    case H2FaultServer::Signal::GoawayBelow: return "goaway-below";
+    case H2FaultServer::Signal::ResetAfter: return "reset-after";
+    case H2FaultServer::Signal::DropMidStream: return "drop-mid-stream";
+    case H2FaultServer::Signal::GoawayNoReply: return "goaway-no-reply";
+    case H2FaultServer::Signal::Stall: return "stall";
+    case H2FaultServer::Signal::GoawayGraceful: return "goaway-graceful";
+    }
+    return "none";
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<nlohmann::json> events(const std::filesystem::path& log)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream text(readFile(log));
+    for (std::string line; std::getline(text, line);)
+        if (!line.empty())
+            lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+}  // namespace
+
+// The server's log and standard error; removed when it goes.
+class H2FaultServer::Folder {
+public:
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavo-h2-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder for the HTTP/2 fault server");
+        path_ = pattern;
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::filesystem::path log() const { return path_ / "events.jsonl"; }
+    std::filesystem::path errors() const { return path_ / "stderr.log"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+bool H2FaultServer::supported()
+{
+    return true;
+}
+
+H2FaultServer::H2FaultServer(const StandInService::Certificates& certificates, int accounts, Signal signal,
+                             int atUnfollow)
+    : folder_(std::make_unique<Folder>())
+{
+    if (access(python, X_OK) != 0)
+        throw std::runtime_error(std::string(python) + " is missing: install Debian's python3 and python3-h2");
+    server_ = std::make_unique<ChildProcess>(
+        python,
+        std::vector<std::string>{TAVO_H2_FAULT_SERVER, certificates.certFile, certificates.keyFile,
+                                 std::to_string(accounts), signalName(signal), std::to_string(atUnfollow),
+                                 folder_->log().string()},
+        folder_->errors().string());
+    try {
+        const std::string line = server_->readLine(startWait);
+        port_ = std::stoi(line.substr(line.find(' ') + 1));
+    } catch (const std::exception&) {
+        throw std::runtime_error("the HTTP/2 fault server did not start: " + readFile(folder_->errors()));
+    }
+}
+
+H2FaultServer::~H2FaultServer()
+{
+    server_.reset();  // before its folder goes
+}
+
+std::string H2FaultServer::baseUrl() const
+{
+    return loopbackUrl(port_);
+}
+
+std::vector<std::string> H2FaultServer::sent() const
+{
+    std::vector<std::string> fids;
+    for (const nlohmann::json& event : events(folder_->log()))
+        if (event.contains("unfollow"))
+            fids.push_back(event["unfollow"].get<std::string>());
+    return fids;
+}
+
+std::vector<std::string> H2FaultServer::applied() const
+{
+    std::vector<std::string> fids;
+    for (const nlohmann::json& event : events(folder_->log()))
+        if (event.contains("unfollow") && event["applied"].get<bool>())
+            fids.push_back(event["unfollow"].get<std::string>());
+    return fids;
+}
+
+int H2FaultServer::connectionCount() const
+{
+    int connections = 0;
+    for (const nlohmann::json& event : events(folder_->log()))
+        connections += event.contains("connection") ? 1 : 0;
+    return connections;
+}

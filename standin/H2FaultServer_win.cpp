@@ -1,0 +1,41 @@
+#include "H2FaultServer.h"
+
+#include <stdexcept>
+
+// The HTTP/2 fault server runs on Debian's python3-h2 beside the Linux tests only; the Windows
+// tests skip it.
+
+class H2FaultServer::Folder {
+};
+
+bool H2FaultServer::supported()
+{
+    return false;
+}
+
+H2FaultServer::H2FaultServer(const StandInService::Certificates&, int, Signal, int)
+{
+    throw std::runtime_error("no HTTP/2 fault server on Windows");
+}
+
+H2FaultServer::~H2FaultServer() = default;
+
+std::string H2FaultServer::baseUrl() const
+{
+    return {};
+}
+
+std::vector<std::string> H2FaultServer::sent() const
+{
+    return {};
+}
+
+std::vector<std::string> H2FaultServer::applied() const
+{
+    return {};
+}
+
+int H2FaultServer::connectionCount() const
+{
+    return 0;
+}
