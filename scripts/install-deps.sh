@@ -16,6 +16,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   python3 librsvg2-bin
+  # the tests' HTTP/2 front and HTTP/2 fault server (the latter runs on /usr/bin/python3)
+  nginx-light python3-h2
   desktop-file-utils file lintian appstream
   # the locale sources from which the tests make a Latin-1 locale
   locales
