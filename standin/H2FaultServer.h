@@ -2,11 +2,13 @@
 
 #include "StandInService.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ChildProcess;
+class ScratchFolder;
 
 // The HTTP/2 fault server (h2_fault_server.py, on Debian's python3-h2) run beside a test: a small
 // Tavo service of one group of `accounts` accounts that speaks only HTTP/2 and, at the unfollow
@@ -40,9 +42,10 @@ public:
     int connectionCount() const;
 
 private:
-    class Folder;
+    std::filesystem::path eventLog() const;
+    std::filesystem::path errorLog() const;
 
-    std::unique_ptr<Folder> folder_;
+    std::unique_ptr<ScratchFolder> folder_;
     std::unique_ptr<ChildProcess> server_;
     int port_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "H2FaultServer.h"
 
 #include "ChildProcess.h"
+#include "ScratchFolder.h"
 #include "LoopbackSocket.h"
 
 #include <nlohmann/json.hpp>
@@ -53,31 +54,6 @@ std::vector<nlohmann::json> events(const std::filesystem::path& log)
 
 }  // namespace
 
-// The server's log and standard error; removed when it goes.
-class H2FaultServer::Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavo-h2-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a folder for the HTTP/2 fault server");
-        path_ = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::filesystem::path log() const { return path_ / "events.jsonl"; }
-    std::filesystem::path errors() const { return path_ / "stderr.log"; }
-
-private:
-    std::filesystem::path path_;
-};
-
 bool H2FaultServer::supported()
 {
     return true;
@@ -85,7 +61,7 @@ bool H2FaultServer::supported()
 
 H2FaultServer::H2FaultServer(const StandInService::Certificates& certificates, int accounts, Signal signal,
                              int atUnfollow)
-    : folder_(std::make_unique<Folder>())
+    : folder_(std::make_unique<ScratchFolder>("tavo-h2"))
 {
     if (access(python, X_OK) != 0)
         throw std::runtime_error(std::string(python) + " is missing: install Debian's python3 and python3-h2");
@@ -93,19 +69,29 @@ H2FaultServer::H2FaultServer(const StandInService::Certificates& certificates, i
         python,
         std::vector<std::string>{TAVO_H2_FAULT_SERVER, certificates.certFile, certificates.keyFile,
                                  std::to_string(accounts), signalName(signal), std::to_string(atUnfollow),
-                                 folder_->log().string()},
-        folder_->errors().string());
+                                 eventLog().string()},
+        errorLog().string());
     try {
         const std::string line = server_->readLine(startWait);
         port_ = std::stoi(line.substr(line.find(' ') + 1));
     } catch (const std::exception&) {
-        throw std::runtime_error("the HTTP/2 fault server did not start: " + readFile(folder_->errors()));
+        throw std::runtime_error("the HTTP/2 fault server did not start: " + readFile(errorLog()));
     }
 }
 
 H2FaultServer::~H2FaultServer()
 {
     server_.reset();  // before its folder goes
+}
+
+std::filesystem::path H2FaultServer::eventLog() const
+{
+    return folder_->path() / "events.jsonl";
+}
+
+std::filesystem::path H2FaultServer::errorLog() const
+{
+    return folder_->path() / "stderr.log";
 }
 
 std::string H2FaultServer::baseUrl() const
@@ -116,7 +102,7 @@ std::string H2FaultServer::baseUrl() const
 std::vector<std::string> H2FaultServer::sent() const
 {
     std::vector<std::string> fids;
-    for (const nlohmann::json& event : events(folder_->log()))
+    for (const nlohmann::json& event : events(eventLog()))
         if (event.contains("unfollow"))
             fids.push_back(event["unfollow"].get<std::string>());
     return fids;
@@ -125,7 +111,7 @@ std::vector<std::string> H2FaultServer::sent() const
 std::vector<std::string> H2FaultServer::applied() const
 {
     std::vector<std::string> fids;
-    for (const nlohmann::json& event : events(folder_->log()))
+    for (const nlohmann::json& event : events(eventLog()))
         if (event.contains("unfollow") && event["applied"].get<bool>())
             fids.push_back(event["unfollow"].get<std::string>());
     return fids;
@@ -134,7 +120,7 @@ std::vector<std::string> H2FaultServer::applied() const
 int H2FaultServer::connectionCount() const
 {
     int connections = 0;
-    for (const nlohmann::json& event : events(folder_->log()))
+    for (const nlohmann::json& event : events(eventLog()))
         connections += event.contains("connection") ? 1 : 0;
     return connections;
 }

@@ -1,12 +1,11 @@
 #include "H2FaultServer.h"
 
+#include "ScratchFolder.h"
+
 #include <stdexcept>
 
 // The HTTP/2 fault server runs on Debian's python3-h2 beside the Linux tests only; the Windows
 // tests skip it.
-
-class H2FaultServer::Folder {
-};
 
 bool H2FaultServer::supported()
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class ChildProcess;
+class ScratchFolder;
 
 // Debian's nginx on 127.0.0.1 as the HTTP/2 front that large services put before their API: it
 // speaks HTTP/2 (and HTTP/1.1) over TLS to clients and passes every request on to one origin over
@@ -49,12 +50,10 @@ public:
     std::vector<Request> requests() const;
 
 private:
-    class Folder;
-
     void start(const StandInService::Certificates& certificates, const std::string& caFile,
                const std::string& originUrl, const Options& options);
 
-    std::unique_ptr<Folder> folder_;
+    std::unique_ptr<ScratchFolder> folder_;
     int port_ = 0;
     std::unique_ptr<ChildProcess> nginx_;
 };

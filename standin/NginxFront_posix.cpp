@@ -1,6 +1,7 @@
 #include "NginxFront.h"
 
 #include "ChildProcess.h"
+#include "ScratchFolder.h"
 #include "LoopbackSocket.h"
 
 #include <arpa/inet.h>
@@ -90,30 +91,6 @@ std::string configuration(const std::filesystem::path& folder, int port, const S
 
 }  // namespace
 
-// The front's own folder: configuration, logs and temporary files; removed when it goes.
-class NginxFront::Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavo-front-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a folder for the front");
-        path_ = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 bool NginxFront::supported()
 {
     return true;
@@ -127,7 +104,7 @@ NginxFront::NginxFront(const StandInService::Certificates& certificates, const s
 
 NginxFront::NginxFront(const StandInService::Certificates& certificates, const std::string& caFile,
                        const std::string& originUrl, Options options)
-    : folder_(std::make_unique<Folder>())
+    : folder_(std::make_unique<ScratchFolder>("tavo-front"))
 {
     if (access(nginxProgram, X_OK) != 0)
         throw std::runtime_error(std::string(nginxProgram) + " is missing: install Debian's nginx-light");

@@ -1,11 +1,10 @@
 #include "NginxFront.h"
 
+#include "ScratchFolder.h"
+
 #include <stdexcept>
 
 // Debian's nginx runs beside the Linux tests only; the Windows tests skip the front.
-
-class NginxFront::Folder {
-};
 
 bool NginxFront::supported()
 {
