@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -251,6 +252,40 @@ std::string firefoxRootInAppData(const std::string& appData)
 std::string chromiumRoot(const std::string& home)
 {
     return home + "/.config/chromium";
+}
+
+std::string chromiumRootInLocalAppData(const std::string& localAppData)
+{
+    return localAppData + "/Chromium/User Data";
+}
+
+std::map<std::string, std::string> filesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    const fs::path root = pathOf(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_directory())
+            files[entry.path().lexically_relative(root).generic_u8string()] = readTextFile(entry.path());
+    }
+    return files;
+}
+
+TestFolder::TestFolder()
+{
+    std::random_device random;
+    for (;;) {
+        const fs::path path = fs::temp_directory_path() / ("tavo-test-" + std::to_string(random()));
+        if (fs::create_directory(path)) {
+            path_ = path.u8string();
+            return;
+        }
+    }
+}
+
+TestFolder::~TestFolder()
+{
+    std::error_code ignored;
+    fs::remove_all(pathOf(path_), ignored);
 }
 
 void writeTextFile(const std::string& file, const std::string& text)

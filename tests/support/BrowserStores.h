@@ -5,15 +5,18 @@
 // a fake home folder. Link the CMake target tavo_browser_stores.
 //
 //   using namespace browserstores;
-//   const std::string home = scratchFolder;              // a fresh temp folder of the test
-//   addFirefoxProfile(firefoxRoot(home), "default-release", loginCookies(".tavo.com", "42"));
-//   addChromiumProfile(chromiumRoot(home), "Default", "工作", loginCookies(".tavo.com", "43"));
-//   BrowserPlaces places{home, "", "", scratch};         // what findBrowserLogins looks through
+//   TestFolder home, scratch;                            // fresh temp folders, removed afterwards
+//   addFirefoxProfile(firefoxRoot(home.path()), "default-release", loginCookies(".tavo.com", "42"));
+//   addChromiumProfile(chromiumRoot(home.path()), "Default", "工作", loginCookies(".tavo.com", "43"));
+//   BrowserPlaces places{home.path(), "", "", scratch.path()};  // what findBrowserLogins looks through
+//   const auto before = filesUnder(home.path());
+//   ... search ...; EXPECT_EQ(filesUnder(home.path()), before); EXPECT_TRUE(filesUnder(scratch.path()).empty());
 //
 // Each add* call may be repeated for a second profile of the same browser: the first Firefox
 // profile added to a root is the one its installation uses ([Install…] Default=).
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +64,9 @@ struct ChromiumStoreOptions {
 // %APPDATA% (Windows).
 std::string firefoxRoot(const std::string& home);
 std::string firefoxRootInAppData(const std::string& appData);
-// Chromium's user-data folder under a fake home (Linux).
+// Chromium's user-data folder under a fake home (Linux), and under a fake %LOCALAPPDATA% (Windows).
 std::string chromiumRoot(const std::string& home);
+std::string chromiumRootInLocalAppData(const std::string& localAppData);
 
 // Writes a cookies.sqlite at `file` (and its -wal when a cookie is `recent`).
 void writeFirefoxStore(const std::string& file, const std::vector<TestCookie>& cookies,
@@ -82,5 +86,23 @@ std::string addChromiumProfile(const std::string& root, const std::string& folde
 
 // Writes `text` to `file`, making its folders.
 void writeTextFile(const std::string& file, const std::string& text);
+
+// Every file under `folder` (its path below `folder`, with "/") and its bytes: to show that a
+// search changed nothing and left nothing behind.
+std::map<std::string, std::string> filesUnder(const std::string& folder);
+
+// A fresh folder in the system's temp folder, removed with all it holds when it goes.
+class TestFolder {
+public:
+    TestFolder();
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 }  // namespace browserstores
