@@ -42,6 +42,16 @@ struct StatementFinalizer {
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+void execute(sqlite3* db, const std::string& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "?";
+        sqlite3_free(error);
+        throw std::runtime_error("test store: " + message + " in: " + sql);
+    }
+}
+
 Database createDatabase(const std::string& file)
 {
     fs::create_directories(pathOf(file).parent_path());
@@ -51,17 +61,8 @@ Database createDatabase(const std::string& file)
     Database db(raw);
     if (status != SQLITE_OK)
         throw std::runtime_error("cannot create the test store " + file);
+    execute(db.get(), "PRAGMA synchronous = OFF");  // a test's store need not survive a power cut
     return db;
-}
-
-void execute(sqlite3* db, const std::string& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "?";
-        sqlite3_free(error);
-        throw std::runtime_error("test store: " + message + " in: " + sql);
-    }
 }
 
 Statement prepare(sqlite3* db, const std::string& sql)
