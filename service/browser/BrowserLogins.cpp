@@ -1,0 +1,19 @@
+#include "BrowserLogins.h"
+
+#include "ChromiumFamily.h"
+#include "CookieTarget.h"
+#include "FirefoxReader.h"
+
+BrowserSearch findBrowserLogins(const std::string& apiUrl, const BrowserPlaces& places)
+{
+    BrowserSearch search;
+    try {
+        const CookieTarget target(apiUrl);
+        searchFirefox(target, places, search);
+        searchChromiumFamily(target, places, search);
+    } catch (...) {
+        // An address that is no web address (nothing to look for), or memory running out: what
+        // was found so far is all there is.
+    }
+    return search;
+}

@@ -1,0 +1,92 @@
+#include "ChromiumProfiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+namespace {
+
+const std::string defaultFolder = "Default";
+const std::string numberedFolder = "Profile ";
+
+// Local State's profile.info_cache, or an empty object when it is missing or unreadable.
+nlohmann::json profileInfo(const fs::path& userData)
+{
+    std::ifstream in(userData / "Local State", std::ios::binary);
+    const auto state = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json* level = &state;
+    for (const char* key : {"profile", "info_cache"}) {
+        if (!level->is_object() || !level->contains(key))
+            return nlohmann::json::object();
+        level = &(*level)[key];
+    }
+    return level->is_object() ? *level : nlohmann::json::object();
+}
+
+// 0 for Default, N + 1 for "Profile N", nothing for any other folder.
+std::optional<long> profileNumber(const std::string& name)
+{
+    if (name == defaultFolder)
+        return 0;
+    if (name.compare(0, numberedFolder.size(), numberedFolder) != 0 || name.size() == numberedFolder.size())
+        return std::nullopt;
+    const std::string digits = name.substr(numberedFolder.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+        return std::nullopt;
+    return std::stol(digits) + 1;
+}
+
+ChromiumProfile describe(const fs::path& folder, const std::string& key, const nlohmann::json& info)
+{
+    ChromiumProfile profile{key, folder.u8string(), std::nullopt};
+    const auto entry = info.find(key);
+    if (entry == info.end() || !entry->is_object())
+        return profile;
+    if (const auto name = entry->find("name"); name != entry->end() && name->is_string() && !name->get<std::string>().empty())
+        profile.name = name->get<std::string>();
+    // Seconds since 1970, with a fraction.
+    if (const auto active = entry->find("active_time"); active != entry->end() && active->is_number())
+        profile.lastUsed = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(active->get<double>())));
+    return profile;
+}
+
+}  // namespace
+
+std::string chromiumCookieStore(const std::string& profileFolder)
+{
+    const fs::path folder = fs::u8path(profileFolder);
+    for (const auto& store : {folder / "Network" / "Cookies", folder / "Cookies"}) {
+        std::error_code error;
+        if (fs::exists(store, error))
+            return store.u8string();
+    }
+    return {};
+}
+
+std::vector<ChromiumProfile> chromiumProfiles(const std::string& userData)
+{
+    const fs::path root = fs::u8path(userData);
+    std::error_code error;
+    if (!fs::is_directory(root, error))
+        return {};
+    const auto info = profileInfo(root);
+    std::vector<std::pair<long, ChromiumProfile>> numbered;
+    for (fs::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string key = entry->path().filename().u8string();
+        if (const auto number = profileNumber(key); number && entry->is_directory(error))
+            numbered.push_back({*number, describe(entry->path(), key, info)});
+    }
+    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ChromiumProfile> profiles;
+    if (!chromiumCookieStore(userData).empty())
+        profiles.push_back({defaultFolder, userData, std::nullopt});
+    for (auto& [number, profile] : numbered)
+        profiles.push_back(std::move(profile));
+    return profiles;
+}

@@ -1,0 +1,55 @@
+#include "ChromiumReader.h"
+
+#include "PrivateCopy.h"
+#include "SqliteStore.h"
+
+#include <chrono>
+
+namespace {
+
+// From this version of the store on, a value's plain text starts with the SHA-256 of its host key.
+constexpr long hostHashedVersion = 24;
+// Microseconds between 1601-01-01, where the browsers' clock starts, and 1970-01-01.
+constexpr std::int64_t epochOffsetUs = 11644473600LL * 1000000;
+
+// Unpartitioned rows (no top-frame site) of the target's hosts only.
+std::string cookieQuery(std::size_t hosts)
+{
+    return "SELECT name, value, encrypted_value, host_key, path, creation_utc, expires_utc, is_secure FROM cookies "
+           "WHERE top_frame_site_key = '' AND host_key IN (" + placeholders(hosts) + ")";
+}
+
+std::int64_t now()
+{
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count() + epochOffsetUs;
+}
+
+long storeVersion(const SqliteStore& db)
+{
+    const std::string version = db.firstValue("SELECT value FROM meta WHERE key = 'version'");
+    return version.find_first_not_of("0123456789") == std::string::npos && !version.empty() && version.size() < 9
+               ? std::stol(version)
+               : 0;
+}
+
+}  // namespace
+
+LoginVerdict readChromiumStore(const std::string& store, const CookieTarget& target, const std::string& scratch,
+                               ChromiumDecryptor& decryptor)
+{
+    const PrivateCopy copy(scratch, store);
+    const SqliteStore db(copy.database());
+    const bool hostHashed = storeVersion(db) >= hostHashedVersion;
+    const std::int64_t current = now();
+    std::vector<StoredCookie> cookies;
+    db.query(cookieQuery(target.storedHosts().size()), target.storedHosts(), [&](const SqliteRow& row) {
+        std::string encrypted = row.text(2);
+        const bool isEncrypted = !encrypted.empty();
+        const std::int64_t expires = row.integer(6);  // 0: a session cookie
+        cookies.push_back({row.text(0), isEncrypted ? std::move(encrypted) : row.text(1), row.text(3), row.text(4),
+                           row.integer(5), row.integer(7) != 0, expires != 0 && expires <= current, isEncrypted});
+    });
+    return loginLine(std::move(cookies), target,
+                     [&](const StoredCookie& cookie) { return decryptor.reveal(cookie, hostHashed); });
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "BrowserLogins.h"
+#include "CookieTarget.h"
+#include "StoredCookie.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What one cookie store holds for the target: a login's cookie line, or why it holds none.
+struct LoginVerdict {
+    std::string cookieLine;  // empty when there is no login
+    BrowserMiss::Why why = BrowserMiss::Why::NoLogin;
+
+    bool found() const { return !cookieLine.empty(); }
+};
+
+// The plain value of a cookie that is to be sent (Chromium's are decrypted); throws StoreError.
+using ValueReveal = std::function<std::string(const StoredCookie&)>;
+
+// The Cookie header a browser sends to `target` from `cookies` (the store's rows for the
+// target's hosts): the unexpired cookies it receives, longest path first, then earliest created,
+// each "name=value", joined by "; ". A login when it holds both members of one; Expired when only
+// expired cookies complete it; BadValue when a cookie to be sent holds a control character.
+// Only the cookies to be sent are revealed.
+LoginVerdict loginLine(std::vector<StoredCookie> cookies, const CookieTarget& target, const ValueReveal& reveal);
