@@ -37,7 +37,8 @@ Reply StandInService::Impl::route(const httplib::Request& req)
     static const std::map<std::string, Route> postRoutes = {{"/x/relation/modify", &Impl::modify}};
     static const std::string facePrefix = "/face/";
 
-    if (std::optional<Reply> page = loginSite.answer(req.method, hostName(req.get_header_value("Host")), req.path, port))
+    const std::string host = hostName(req.get_header_value("Host"));
+    if (std::optional<Reply> page = loginSite.answer(req.method, host, req.path, port))
         return std::move(*page);
     const bool isGet = req.method == "GET";
     if (isGet && req.path.compare(0, facePrefix.size(), facePrefix) == 0)

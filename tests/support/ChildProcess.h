@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// A program the test starts, in a process group of its own so that every process it starts in
+// turn (a browser's helpers) goes with it: the whole group is killed when the object goes, on
+// every path. Its standard output and error go to `logFile`; its standard input is empty.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                 const std::string& logFile);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Whether it ended within `limit`; afterwards exitCode() tells how.
+    bool waitForExit(std::chrono::milliseconds limit);
+    bool running();
+    // Its exit status, or 128 + the signal that ended it; -1 while it runs.
+    int exitCode() const { return exitCode_; }
+
+private:
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
+};
+
+// Runs the command to its end within `limit`; throws, with the end of its output, when it fails.
+void runToEnd(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+              const std::string& logFile, std::chrono::milliseconds limit);
+
+// The last lines of a log, for a failure message.
+std::string logTail(const std::string& logFile);
+
+// The full path of a program found on PATH; empty when there is none.
+std::string programOnPath(const std::string& name);
