@@ -24,6 +24,9 @@ packages=(
   # browsers' cookie stores (SQLite); the keyring tests' own session bus, Secret Service and its
   # command-line client
   libsqlite3-dev dbus gnome-keyring libsecret-tools
+  # real browsers, which the tests have log in to the stand-in and read back; each trusts the test
+  # authority through an NSS database made with certutil
+  firefox-esr chromium libnss3-tools
 )
 
 missing=()

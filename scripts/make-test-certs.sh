@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the certificates of the stand-in service in OUTDIR: a test authority (ca.pem, ca.key), a
-# server certificate it signs for 127.0.0.1 and localhost (server.pem, server.key), and a server
-# certificate for 127.0.0.1 signed by another, untrusted authority (rogue-server.pem,
-# rogue-server.key). The keys exist only in build trees; nothing here is ever committed.
-# Does nothing when all files are already there.
+# server certificate it signs for 127.0.0.1, localhost and the host names by which real browsers
+# reach the stand-in in the tests (server.pem, server.key), and a server certificate for 127.0.0.1
+# signed by another, untrusted authority (rogue-server.pem, rogue-server.key). The keys exist only
+# in build trees; nothing here is ever committed. Does nothing when all files are already there
+# and the server certificate names every host.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -13,11 +14,24 @@ fi
 out=$1
 files=(ca.pem ca.key server.pem server.key rogue-server.pem rogue-server.key)
 days=3650
+# The service's API and profile hosts, and another site whose name merely ends in theirs.
+server_names="IP:127.0.0.1,DNS:localhost,DNS:api.tavo.com,DNS:space.tavo.com,DNS:www.shoptavo.com"
 
 all_present() {
   local f
   for f in "${files[@]}"; do
     [ -s "$out/$f" ] || return 1
+  done
+  names_every_host
+}
+
+# A certificate made before a host name was added is made again.
+names_every_host() {
+  local listed name
+  listed=$(openssl x509 -in "$out/server.pem" -noout -ext subjectAltName 2>/dev/null) || return 1
+  for name in ${server_names//,/ }; do
+    name=${name#*:}
+    [[ $listed == *"$name"* ]] || return 1
   done
 }
 
@@ -62,7 +76,7 @@ EOF
 }
 
 make_ca ca "Tavo test authority"
-make_server server ca "IP:127.0.0.1,DNS:localhost"
+make_server server ca "$server_names"
 make_ca rogue-ca "Tavo rogue authority"
 make_server rogue-server rogue-ca "IP:127.0.0.1,DNS:localhost"
 

@@ -150,18 +150,23 @@ int checkFollowedAddress(void* check, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-HeaderList headerList(const std::vector<std::string>& headers)
+HeaderList stringList(const std::vector<std::string>& lines)
 {
     HeaderList list;
-    for (const auto& header : headers) {
-        requireNoControlCharacter(header);
-        curl_slist* extended = curl_slist_append(list.get(), header.c_str());
+    for (const auto& line : lines) {
+        curl_slist* extended = curl_slist_append(list.get(), line.c_str());
         if (!extended)
-            throw ServiceError("out of memory building request headers");
+            throw ServiceError("out of memory building a request");
         list.release();
         list.reset(extended);
     }
     return list;
+}
+
+HeaderList headerList(const std::vector<std::string>& headers)
+{
+    std::for_each(headers.begin(), headers.end(), requireNoControlCharacter);
+    return stringList(headers);
 }
 
 std::string certificateRefusal(TrustStore::Refusal refusal)
@@ -253,6 +258,7 @@ void watchKeptConnection(HttpsConnection& connection, SSL* tls)
 
 HttpsTransport::HttpsTransport(const ServiceSettings& settings)
     : extraCaFile_(settings.extraCaFile),
+      pinnedHosts_(settings.pinnedHosts),
       connectTimeout_(settings.connectTimeout),
       totalTimeout_(settings.totalTimeout),
       maxBodyBytes_(settings.maxBodyBytes)
@@ -274,6 +280,7 @@ HttpReply HttpsTransport::perform(const HttpRequest& request) const
 HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& connection) const
 {
     const HeaderList headers = headerList(request.headers);
+    const HeaderList pins = stringList(pinnedHosts_);
     connection.keepInStep();
     CURL* h = connection.handle();
     const OptionsReset resetAfterwards{h};
@@ -284,6 +291,8 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     setOption(h, CURLOPT_URL, request.url.c_str());
     setOption(h, CURLOPT_PROTOCOLS_STR, webProtocols);
     setOption(h, CURLOPT_HTTPHEADER, headers.get());
+    if (pins)
+        setOption(h, CURLOPT_RESOLVE, pins.get());
     setOption(h, CURLOPT_ACCEPT_ENCODING, "");  // offer and decode every coding libcurl knows
     setOption(h, CURLOPT_NOSIGNAL, 1L);
     setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));

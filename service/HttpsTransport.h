@@ -49,6 +49,7 @@ private:
     const TrustStore& trustStore() const;
 
     std::string extraCaFile_;
+    std::vector<std::string> pinnedHosts_;
     mutable std::once_flag trustLoaded_;
     mutable std::unique_ptr<TrustStore> trust_;
     std::chrono::milliseconds connectTimeout_;

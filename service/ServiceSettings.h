@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // Where the service lives and how long an exchange may take. Fixed when the tool is built;
 // tests construct their own to point at the stand-in service.
@@ -12,6 +13,10 @@ struct ServiceSettings {
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds totalTimeout{30000};
     std::size_t maxBodyBytes = 32u * 1024u * 1024u;
+    // Tests only, empty in every build: "host:port:127.0.0.1" entries (libcurl's CURLOPT_RESOLVE)
+    // through which the stand-in on this machine is reached by the service's own host names, as
+    // browsers' cookies require; its certificate is still verified for that name.
+    std::vector<std::string> pinnedHosts;
 
     // The values compiled into this build.
     static ServiceSettings compiledIn();

@@ -6,28 +6,37 @@
 #include <string>
 #include <vector>
 
-// A program the tests run beside themselves (a front, a fault server), with its standard output
-// on a pipe and its standard error in a file; ended when it goes: SIGTERM, then SIGKILL if it
-// has not gone within a moment. POSIX only.
+// A program a test runs beside itself (a browser, a front, a fault server), in a process group of
+// its own so that every process it starts in turn (a browser's helpers) goes with it: the whole
+// group is killed when the object goes, on every path. Its standard output and error go to
+// `logFile`; its standard input is empty. POSIX only.
 class ChildProcess {
 public:
-    // Starts `program` with `arguments`; throws std::runtime_error if it cannot.
-    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& errorFile = "/dev/null");
+    ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                 const std::string& logFile);
+    // With this process's own environment.
+    ChildProcess(const std::vector<std::string>& command, const std::string& logFile);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The next line of its standard output, without the line end, if one comes within `wait`;
-    // throws std::runtime_error otherwise or when the output ends first.
-    std::string readLine(std::chrono::milliseconds wait);
-    // Whether it has ended (reaped if so).
-    bool hasEnded();
+    // Whether it ended within `limit`; afterwards exitCode() tells how.
+    bool waitForExit(std::chrono::milliseconds limit);
+    bool running();
+    // Its exit status, or 128 + the signal that ended it; -1 while it runs.
+    int exitCode() const { return exitCode_; }
 
 private:
-    void end();
-
     pid_t pid_ = -1;
-    int output_ = -1;
-    std::string buffered_;
+    int exitCode_ = -1;
 };
+
+// Runs the command to its end within `limit`; throws, with the end of its output, when it fails.
+void runToEnd(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+              const std::string& logFile, std::chrono::milliseconds limit);
+
+// The last lines of a log, for a failure message.
+std::string logTail(const std::string& logFile);
+
+// The full path of a program found on PATH; empty when there is none.
+std::string programOnPath(const std::string& name);

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
 // Debian's interpreter, which python3-h2 serves; another python3 found first on PATH may lack it.
 const char* const python = "/usr/bin/python3";
 constexpr std::chrono::milliseconds startWait{10000};
+constexpr std::chrono::milliseconds startLook{20};
 
 const char* signalName(H2FaultServer::Signal signal)
 {
@@ -46,9 +48,12 @@ std::vector<nlohmann::json> events(const std::filesystem::path& log)
 {
     std::vector<nlohmann::json> lines;
     std::istringstream text(readFile(log));
-    for (std::string line; std::getline(text, line);)
-        if (!line.empty())
-            lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(text, line);) {
+        // A line the server is still writing does not parse yet: it counts once it is whole.
+        nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+        if (!event.is_discarded())
+            lines.push_back(std::move(event));
+    }
     return lines;
 }
 
@@ -66,17 +71,20 @@ H2FaultServer::H2FaultServer(const StandInService::Certificates& certificates, i
     if (access(python, X_OK) != 0)
         throw std::runtime_error(std::string(python) + " is missing: install Debian's python3 and python3-h2");
     server_ = std::make_unique<ChildProcess>(
-        python,
-        std::vector<std::string>{TAVO_H2_FAULT_SERVER, certificates.certFile, certificates.keyFile,
+        std::vector<std::string>{python, TAVO_H2_FAULT_SERVER, certificates.certFile, certificates.keyFile,
                                  std::to_string(accounts), signalName(signal), std::to_string(atUnfollow),
                                  eventLog().string()},
         errorLog().string());
-    try {
-        const std::string line = server_->readLine(startWait);
-        port_ = std::stoi(line.substr(line.find(' ') + 1));
-    } catch (const std::exception&) {
-        throw std::runtime_error("the HTTP/2 fault server did not start: " + readFile(errorLog()));
+    const auto deadline = std::chrono::steady_clock::now() + startWait;
+    while (server_->running() && std::chrono::steady_clock::now() < deadline) {
+        for (const nlohmann::json& event : events(eventLog()))
+            if (event.contains("listening")) {
+                port_ = event["listening"].get<int>();
+                return;
+            }
+        std::this_thread::sleep_for(startLook);
     }
+    throw std::runtime_error("the HTTP/2 fault server did not start: " + readFile(errorLog()));
 }
 
 H2FaultServer::~H2FaultServer()

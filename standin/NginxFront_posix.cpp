@@ -121,17 +121,17 @@ void NginxFront::start(const StandInService::Certificates& certificates, const s
         port_ = freePort();
         std::ofstream(dir / "nginx.conf") << configuration(dir, port_, certificates, caFile, originUrl, options);
         nginx_ = std::make_unique<ChildProcess>(
-            nginxProgram, std::vector<std::string>{"-p", dir.string(), "-e", (dir / "error.log").string(), "-c",
-                                                   (dir / "nginx.conf").string()},
-            (dir / "stderr.log").string());
+            std::vector<std::string>{nginxProgram, "-p", dir.string(), "-e", (dir / "error.log").string(), "-c",
+                                     (dir / "nginx.conf").string()},
+            (dir / "output.log").string());
         const auto deadline = std::chrono::steady_clock::now() + readyWait;
-        while (!nginx_->hasEnded() && !accepts(port_) && std::chrono::steady_clock::now() < deadline)
+        while (nginx_->running() && !accepts(port_) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(readyLook);
-        if (!nginx_->hasEnded() && accepts(port_))
+        if (nginx_->running() && accepts(port_))
             return;
         nginx_.reset();
     }
-    throw std::runtime_error("nginx did not start: " + readFile(dir / "error.log") + readFile(dir / "stderr.log"));
+    throw std::runtime_error("nginx did not start: " + readFile(dir / "error.log") + readFile(dir / "output.log"));
 }
 
 std::string NginxFront::baseUrl() const

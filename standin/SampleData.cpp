@@ -9,6 +9,7 @@ constexpr const char* sampleUserId = "42";
 constexpr const char* sampleUserName = "演示用户Tavo";
 constexpr const char* sampleSessionToken = "fake0session0token0for0tests";
 constexpr const char* sampleCsrfToken = "fake0csrf0token0000000000000042";
+constexpr const char* sampleSid = "fake0sid";
 
 constexpr std::size_t accountCount = 120;
 constexpr std::int64_t firstAccountId = 10001;
@@ -75,6 +76,7 @@ SampleData SampleData::standard()
     data.userName = sampleUserName;
     data.sessionToken = sampleSessionToken;
     data.csrfToken = sampleCsrfToken;
+    data.sid = sampleSid;
     for (std::size_t i = 0; i < accountCount; ++i)
         data.accounts.push_back({accountId(i), accountName(i), accountSign(i)});
 
@@ -97,5 +99,5 @@ SampleData SampleData::standard()
 std::string SampleData::cookie() const
 {
     return "DedeUserID=" + userId + "; tavo_session=" + sessionToken
-           + "; tavo_jct=" + csrfToken + "; sid=fake0sid";
+           + "; tavo_jct=" + csrfToken + "; sid=" + sid;
 }

@@ -23,6 +23,7 @@ struct SampleData {
     std::string userName;
     std::string sessionToken;  // the tavo_session value the service checks
     std::string csrfToken;     // the tavo_jct value an unfollow must repeat in its form
+    std::string sid;           // one more member of the session's cookie, which nothing checks
     std::vector<SampleGroup> groups;  // in the order the group list gives them
     std::vector<SampleAccount> accounts;
 

@@ -40,11 +40,12 @@ struct Fault {
 };
 
 // A stand-in for the Tavo service over real HTTPS on 127.0.0.1, in a thread of its own.
-// Serves the four API paths, the avatar pictures under "/face/", and records every request.
+// Serves the four API paths, the avatar pictures under "/face/", and the pages through which a
+// browser logs in (LoginSite, told apart by the Host header), and records every request.
 class StandInService {
 public:
     struct Certificates {
-        std::string certFile;  // server certificate (PEM), for 127.0.0.1 and localhost
+        std::string certFile;  // server certificate (PEM), for 127.0.0.1, localhost and LoginSite's hosts
         std::string keyFile;
     };
 

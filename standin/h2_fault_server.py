@@ -7,9 +7,9 @@ unfollow numbered AT (0-based) it sends one of HTTP/2's own signals instead of a
 
     h2_fault_server.py CERT KEY ACCOUNTS SIGNAL AT LOG
 
-Prints "listening PORT" once it accepts connections; appends one JSON line per event to LOG:
+Appends one JSON line per event to LOG: {"listening": port} once it accepts connections,
 {"connection": n} for each connection, {"unfollow": fid, "applied": bool} for each unfollow read.
-Runs until it is ended (SIGTERM).
+Runs until it is ended.
 """
 
 import json
@@ -210,7 +210,7 @@ def main():
     listener.listen(8)
     port = listener.getsockname()[1]
     base_url = "https://127.0.0.1:%d" % port
-    print("listening %d" % port, flush=True)
+    service.note({"listening": port})
     while True:
         raw, _ = listener.accept()
         threading.Thread(target=serve_connection, args=(service, raw, context, base_url), daemon=True).start()

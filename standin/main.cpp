@@ -1,4 +1,5 @@
 // tavo-standin: the stand-in Tavo service on 127.0.0.1, for trying the tool by hand.
+#include "LoginSite.h"
 #include "SampleData.h"
 #include "StandInService.h"
 
@@ -51,6 +52,9 @@ void printWelcome(const StandInService& service, const Options& options, const S
               << "  cmake -DTAVO_API_BASE=" << service.baseUrl() << " -DTAVO_CA_BUNDLE=" << options.certDir
               << "/ca.pem ...\n\n"
               << "Sample cookie to paste (fake values, for this stand-in only):\n  " << sample.cookie() << "\n\n"
+              << "A browser that sends " << LoginSite::apiHost << ", " << LoginSite::profileHost << " and "
+              << LoginSite::partnerHost << " to 127.0.0.1 and trusts " << options.certDir
+              << "/ca.pem logs in at\n  " << LoginSite::loginUrl(service.port()) << "\n\n"
               << "Stop with Ctrl+C." << std::endl;
 }
 

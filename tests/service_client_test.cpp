@@ -2,6 +2,7 @@
 // back, and which failures throw.
 #include "ConnectionScope.h"
 #include "Cutting.h"
+#include "LoginSite.h"
 #include "Record.h"
 #include "ServiceClient.h"
 #include "ServiceError.h"
@@ -634,6 +635,26 @@ TEST(ServiceClientConnection, CertificateOfAnUnknownAuthorityThrowsBeforeAnyRequ
     EXPECT_THROW(client.fetchTags(SampleData::standard().cookie(), userId), ServiceError);
     EXPECT_THROW(client.fetchImage(rogue.baseUrl() + "/face/42.png"), ServiceError);
     EXPECT_TRUE(rogue.requests().empty());
+}
+
+// A pinned name reaches the stand-in on 127.0.0.1, and its certificate is checked for that name:
+// one it does not name is refused before any request.
+TEST(ServiceClientConnection, PinnedHostNamesReachTheStandInWithTheCertificateChecked)
+{
+    const TestService tavo;
+    const std::string port = std::to_string(tavo.service.port());
+    const std::string unnamedHost = "unnamed.tavo.com";
+    ServiceSettings settings = testsupport::settingsFor(LoginSite::apiBase(tavo.service.port()));
+    settings.pinnedHosts = {LoginSite::apiHost + ":" + port + ":127.0.0.1", unnamedHost + ":" + port + ":127.0.0.1"};
+
+    EXPECT_NE(ServiceClient(settings).fetchTags(tavo.cookie(), userId).find("\"code\":0"), std::string::npos);
+    const auto requests = tavo.service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Host"), LoginSite::apiHost + ":" + port);
+
+    settings.apiBase = "https://" + unnamedHost + ":" + port;
+    EXPECT_THROW(ServiceClient(settings).fetchTags(tavo.cookie(), userId), ServiceError);
+    EXPECT_EQ(tavo.service.requests().size(), 1u);
 }
 
 // The tool must still start; the failure belongs to the first exchange, which shows its notice.
