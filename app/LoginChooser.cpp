@@ -26,10 +26,12 @@ LoginChooser::LoginChooser(QWidget* parent, const std::vector<BrowserLogin>& log
     for (const BrowserLogin& login : logins)
         list_->addTopLevelItem(std::make_unique<QTreeWidgetItem>(chooserRow(login)).release());
     list_->setCurrentItem(list_->topLevelItem(0));
+    // As large as its rows and columns, in the fonts and margins it will be shown with.
+    list_->ensurePolished();
     for (int column = 0; column < list_->columnCount(); ++column)
         list_->resizeColumnToContents(column);
     list_->header()->setStretchLastSection(false);
-    list_->setMinimumWidth(list_->header()->length() + 2 * list_->frameWidth());
+    list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
     auto* buttons = new QDialogButtonBox(this);
     accept_ = buttons->addButton(chooserAcceptText(), QDialogButtonBox::AcceptRole);
