@@ -17,6 +17,7 @@
 #include "UnfollowBatch.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -72,6 +73,15 @@ constexpr int signalExitBase = 128;
 // flight, and some room. The event loop runs meanwhile, so the window is never frozen.
 constexpr std::chrono::milliseconds quitWaitBound{1500};
 constexpr std::chrono::milliseconds quitWaitTick{20};
+
+// The busy pointer while it lives: reading a browser may wait on the system's keyring.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 // Lets the event loop run, without user input, until the batch's thread has ended or the bound
 // has passed. Works while the application quits, when no new event loop would run.
@@ -331,7 +341,10 @@ void Main::unFollow()
 
 void Main::readCookieFromBrowser()
 {
-    const BrowserSearch search = findBrowserLogins(client_.tagsAddress(), BrowserPlaces::ofThisUser());
+    const BrowserSearch search = [this] {
+        const WaitCursor busy;
+        return findBrowserLogins(client_.tagsAddress(), BrowserPlaces::ofThisUser());
+    }();
     if (search.logins.empty()) {
         showNotice(noBrowserLoginNotice(search.misses));
         return;
