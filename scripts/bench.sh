@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, printing each one's figures and side-by-side ratios:
 # start-up, cutting and parsing, one exchange, the batch of 50 unfollows, filling the table, the
-# batch at a 40 ms round trip against the build before it ran off the UI thread, and the frozen
-# time and peak memory of the worst replies under the body cap.
+# batch at a 40 ms round trip against the build before it ran off the UI thread, the frozen time
+# and peak memory of the worst replies under the body cap, and the reading of a login out of a
+# browser's cookie store of 10,000 cookies.
 # Installs the packages it needs (run as root on Debian 12). The machine should be otherwise
 # idle: the load is printed before and after, since every figure depends on it.
 set -euo pipefail
@@ -42,4 +43,5 @@ echo "load before: $(uptime)"
 "$bin/bench_fill"
 "$bin/bench_latency" "$before/build/bench/bench_batch_child"
 "$bin/bench_hostile"
+"$bin/bench_browser"
 echo "load after: $(uptime)"

@@ -19,6 +19,9 @@ packages=(
   desktop-file-utils file lintian appstream
   # the locale sources from which the tests make a Latin-1 locale
   locales
+  # browsers' cookie stores (SQLite); the keyring tests' own session bus, Secret Service and its
+  # command-line client
+  libsqlite3-dev dbus gnome-keyring libsecret-tools
 )
 
 missing=()

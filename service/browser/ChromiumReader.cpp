@@ -44,11 +44,19 @@ LoginVerdict readChromiumStore(const std::string& store, const CookieTarget& tar
     const std::int64_t current = now();
     std::vector<StoredCookie> cookies;
     db.query(cookieQuery(target.storedHosts().size()), target.storedHosts(), [&](const SqliteRow& row) {
-        std::string encrypted = row.text(2);
-        const bool isEncrypted = !encrypted.empty();
+        StoredCookie cookie;
+        cookie.name = row.text(0);
+        cookie.value = row.text(2);  // encrypted_value; old stores kept values in the clear in `value`
+        cookie.encrypted = !cookie.value.empty();
+        if (!cookie.encrypted)
+            cookie.value = row.text(1);
+        cookie.host = row.text(3);
+        cookie.path = row.text(4);
+        cookie.created = row.integer(5);
         const std::int64_t expires = row.integer(6);  // 0: a session cookie
-        cookies.push_back({row.text(0), isEncrypted ? std::move(encrypted) : row.text(1), row.text(3), row.text(4),
-                           row.integer(5), row.integer(7) != 0, expires != 0 && expires <= current, isEncrypted});
+        cookie.expired = expires != 0 && expires <= current;
+        cookie.secure = row.integer(7) != 0;
+        cookies.push_back(std::move(cookie));
     });
     return loginLine(std::move(cookies), target,
                      [&](const StoredCookie& cookie) { return decryptor.reveal(cookie, hostHashed); });

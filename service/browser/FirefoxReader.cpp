@@ -70,8 +70,15 @@ LoginVerdict readFirefoxProfile(const std::string& folder, const CookieTarget& t
     const std::int64_t now = nowIn(db.userVersion() >= millisecondExpirySchema);
     std::vector<StoredCookie> cookies;
     db.query(cookieQuery(target.storedHosts().size()), target.storedHosts(), [&](const SqliteRow& row) {
-        cookies.push_back({row.text(0), row.text(1), row.text(2), row.text(3), row.integer(4), row.integer(6) != 0,
-                           row.integer(5) <= now, false});
+        StoredCookie cookie;
+        cookie.name = row.text(0);
+        cookie.value = row.text(1);
+        cookie.host = row.text(2);
+        cookie.path = row.text(3);
+        cookie.created = row.integer(4);
+        cookie.expired = row.integer(5) <= now;
+        cookie.secure = row.integer(6) != 0;
+        cookies.push_back(std::move(cookie));
     });
     return loginLine(std::move(cookies), target, [](const StoredCookie& cookie) { return cookie.value; });
 }

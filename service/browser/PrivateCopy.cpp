@@ -21,10 +21,20 @@ void copyStoreFile(const fs::path& from, const fs::path& to)
         throw StoreError(BrowserMiss::Why::Locked, "cannot copy the store file " + from.u8string());
 }
 
+PrivateFolder folderUnder(const std::string& scratch)
+{
+    try {
+        return PrivateFolder(scratch);
+    } catch (const std::runtime_error& error) {
+        throw StoreError(BrowserMiss::Why::Locked, error.what());
+    }
+}
+
 }  // namespace
 
-PrivateCopy::PrivateCopy(const std::string& scratch, const std::string& store)
-try : folder_(scratch) {
+// A copy that fails midway leaves nothing: the folder, already made, goes with what it holds.
+PrivateCopy::PrivateCopy(const std::string& scratch, const std::string& store) : folder_(folderUnder(scratch))
+{
     const fs::path source = fs::u8path(store);
     copyStoreFile(source, folder_.path() / copyName);
     for (const auto& suffix : journalSuffixes) {
@@ -34,8 +44,6 @@ try : folder_(scratch) {
         if (fs::exists(journal, error))
             copyStoreFile(journal, folder_.path() / (copyName + suffix));
     }
-} catch (const std::runtime_error& error) {
-    throw StoreError(BrowserMiss::Why::Locked, error.what());
 }
 
 std::string PrivateCopy::database() const

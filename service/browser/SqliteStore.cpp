@@ -36,6 +36,8 @@ SqliteStore::SqliteStore(const std::string& file)
     db_.reset(raw);
     if (status != SQLITE_OK)
         fail("cannot open the store copy");
+    // The copy is thrown away: nothing of its WAL needs writing back into it when it closes.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void SqliteStore::query(const std::string& sql, const std::vector<std::string>& parameters,

@@ -42,6 +42,16 @@ struct StatementFinalizer {
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+void execute(sqlite3* db, const std::string& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "?";
+        sqlite3_free(error);
+        throw std::runtime_error("test store: " + message + " in: " + sql);
+    }
+}
+
 Database createDatabase(const std::string& file)
 {
     fs::create_directories(pathOf(file).parent_path());
@@ -51,17 +61,8 @@ Database createDatabase(const std::string& file)
     Database db(raw);
     if (status != SQLITE_OK)
         throw std::runtime_error("cannot create the test store " + file);
+    execute(db.get(), "PRAGMA synchronous = OFF");  // a test's store need not survive a power cut
     return db;
-}
-
-void execute(sqlite3* db, const std::string& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "?";
-        sqlite3_free(error);
-        throw std::runtime_error("test store: " + message + " in: " + sql);
-    }
 }
 
 Statement prepare(sqlite3* db, const std::string& sql)
@@ -173,6 +174,13 @@ std::string chromiumSchema(int metaVersion)
     if (metaVersion >= 24)
         columns += ",has_cross_site_ancestor INTEGER NOT NULL DEFAULT 0";
     return "CREATE TABLE cookies(" + columns + ")";
+}
+
+// The browser's own index, through which a query by host finds its rows.
+std::string chromiumIndex(int metaVersion)
+{
+    return std::string("CREATE UNIQUE INDEX cookies_unique_index ON cookies(host_key, top_frame_site_key, ") +
+           (metaVersion >= 24 ? "has_cross_site_ancestor, " : "") + "name, path, source_scheme, source_port)";
 }
 
 std::string sha256(const std::string& text)
@@ -307,11 +315,15 @@ void writeFirefoxStore(const std::string& file, const std::vector<TestCookie>& c
     execute(db.get(), "PRAGMA user_version = " + std::to_string(options.userVersion));
     execute(db.get(), firefoxSchema(options.userVersion));
     execute(db.get(), "PRAGMA journal_mode = WAL");
+    execute(db.get(), "BEGIN");
     insertFirefoxCookies(db.get(), cookies, created, false, now, options.userVersion);
+    execute(db.get(), "COMMIT");
     execute(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
     // The recent rows stay in the WAL: the connection closes without copying them into the file.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    execute(db.get(), "BEGIN");
     insertFirefoxCookies(db.get(), cookies, created, true, now, options.userVersion);
+    execute(db.get(), "COMMIT");
 }
 
 void writeChromiumStore(const std::string& file, const std::vector<TestCookie>& cookies, const ChromiumStoreOptions& options)
@@ -323,11 +335,13 @@ void writeChromiumStore(const std::string& file, const std::vector<TestCookie>& 
     execute(db.get(), "INSERT INTO meta VALUES ('version', '" + std::to_string(options.metaVersion) +
                           "'), ('last_compatible_version', '" + std::to_string(options.metaVersion) + "')");
     execute(db.get(), chromiumSchema(options.metaVersion));
+    execute(db.get(), chromiumIndex(options.metaVersion));
     auto statement = prepare(db.get(),
         "INSERT INTO cookies (creation_utc, host_key, top_frame_site_key, name, value, encrypted_value, path, "
         "expires_utc, is_secure, is_httponly, last_access_utc, has_expires, is_persistent, priority, samesite, "
         "source_scheme, source_port, last_update_utc, source_type) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, -1, 2, 443, ?, 0)");
+    execute(db.get(), "BEGIN");
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         const auto& cookie = cookies[i];
         const std::string hashed = options.metaVersion >= 24 ? sha256(cookie.host) : std::string();
@@ -350,6 +364,7 @@ void writeChromiumStore(const std::string& file, const std::vector<TestCookie>& 
             .number(chromiumTime(created[i]))
             .insert(db.get());
     }
+    execute(db.get(), "COMMIT");
 }
 
 std::string addFirefoxProfile(const std::string& root, const std::string& name, const std::vector<TestCookie>& cookies,

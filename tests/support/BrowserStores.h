@@ -47,6 +47,13 @@ struct TestCookie {
 // tavo_jct and a session member, in that order of creation.
 std::vector<TestCookie> loginCookies(const std::string& host, const std::string& userId);
 
+// The cookies of both sets, in order.
+inline std::vector<TestCookie> operator+(std::vector<TestCookie> cookies, const std::vector<TestCookie>& more)
+{
+    cookies.insert(cookies.end(), more.begin(), more.end());
+    return cookies;
+}
+
 struct FirefoxStoreOptions {
     int userVersion = 17;  // Firefox 153's; from 16 on expiry is in milliseconds, before in seconds
 };
