@@ -4,15 +4,20 @@
 #include "AvatarDecoding.h"
 #include "BatchProgress.h"
 #include "BatchReport.h"
+#include "BrowserLoginTexts.h"
+#include "BrowserLogins.h"
 #include "ConnectionScope.h"
+#include "CookieFieldMenu.h"
 #include "Cutting.h"
 #include "DisplayName.h"
 #include "HiddenTextAccessibility.h"
+#include "LoginChooser.h"
 #include "Record.h"
 #include "RowFocusOrder.h"
 #include "UnfollowBatch.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -69,6 +74,15 @@ constexpr int signalExitBase = 128;
 constexpr std::chrono::milliseconds quitWaitBound{1500};
 constexpr std::chrono::milliseconds quitWaitTick{20};
 
+// The busy pointer while it lives: reading a browser may wait on the system's keyring.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // Lets the event loop run, without user input, until the batch's thread has ended or the bound
 // has passed. Works while the application quits, when no new event loop would run.
 void awaitEnd(const UnfollowBatch& batch, std::chrono::milliseconds bound)
@@ -108,6 +122,10 @@ void Main::connectActions()
     connect(pushButton_6, &QPushButton::clicked, this, &Main::nextPage, Qt::DirectConnection);
     connect(pushButton_7, &QPushButton::clicked, this, &Main::prePage, Qt::DirectConnection);
     connect(treeWidget, &QTreeWidget::itemDoubleClicked, this, &Main::getUPsCaught, Qt::DirectConnection);
+    // Queued: the chooser's event loop would otherwise run inside the menu's click and could delete
+    // the closed menu under it.
+    connect(new CookieFieldMenu(*lineEdit), &CookieFieldMenu::readFromBrowser, this, &Main::readCookieFromBrowser,
+            Qt::QueuedConnection);
 }
 
 void Main::showNotice(const QString& text)
@@ -319,6 +337,28 @@ void Main::unFollow()
     } catch (...) {
         showNotice(unfollowFailedNotice());
     }
+}
+
+void Main::readCookieFromBrowser()
+{
+    const BrowserSearch search = [this] {
+        const WaitCursor busy;
+        return findBrowserLogins(client_.tagsAddress(), BrowserPlaces::ofThisUser());
+    }();
+    if (search.logins.empty()) {
+        showNotice(noBrowserLoginNotice(search.misses));
+        return;
+    }
+    std::size_t chosen = 0;
+    if (search.logins.size() > 1) {
+        LoginChooser chooser(this, search.logins);
+        if (!dialogs_->chooseLogin(chooser))
+            return;
+        chosen = chooser.chosen();
+    }
+    // As a paste replaces the selection: one step that undo takes back, and the same text events.
+    lineEdit->selectAll();
+    lineEdit->insert(QString::fromStdString(search.logins.at(chosen).cookieLine));
 }
 
 bool Main::runBatch(UnfollowBatch& batch)

@@ -44,6 +44,10 @@ public:
     // Batch unfollow.
     void unFollow();
 
+    // The cookie field's menu entry "从浏览器读取 cookie": one login found in the browsers fills the
+    // field as a paste would; among several the user chooses; none gives a notice saying why.
+    void readCookieFromBrowser();
+
     // A modal information box over the window, titled "提示", with one OK button.
     void showNotice(const QString& text);
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 class BatchProgress;
+class LoginChooser;
 class QWidget;
 
 // The window's modal boxes, behind one seam so tests can answer them. information and question
@@ -19,6 +20,8 @@ public:
     // Runs the progress dialog of a batch modally until it has closed. False when its loop was
     // ended from outside, before the batch had: the program is quitting.
     virtual bool progress(BatchProgress& dialog) = 0;
+    // Runs the chooser among the logins found in the browsers modally; true when one was chosen.
+    virtual bool chooseLogin(LoginChooser& dialog) = 0;
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) = 0;

@@ -2,6 +2,7 @@
 
 #include "AccessibleNames.h"
 #include "BatchProgress.h"
+#include "LoginChooser.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ void MessageBoxDialogs::detailedInformation(QWidget* parent, const QString& titl
 }
 
 bool MessageBoxDialogs::progress(BatchProgress& dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool MessageBoxDialogs::chooseLogin(LoginChooser& dialog)
 {
     return dialog.exec() == QDialog::Accepted;
 }

@@ -8,6 +8,10 @@
 # batch-unknown.png: the third row and one more, 一键取关 and 是, Escape just after the second
 # request went out: the stand-in answers it after the stop's second has passed, so its outcome is
 # unknown; the notice and the row in italics, still ticked.
+# browser-menu.png and browser-chooser.png: a fresh window whose user has two fake browser profiles
+# with logins to the stand-in (tavo-fake-profiles: Firefox's with the sample's, a Chromium profile
+# 工作 with another account's); the cookie field's context menu with 从浏览器读取 cookie
+# highlighted, then the chooser that entry opens.
 # Positions are the window's fixed widget geometry; the cookie is the stand-in's fake sample.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,9 +21,14 @@ display=:99
 
 apt-get install -y --no-install-recommends xvfb xdotool imagemagick >/dev/null
 [ -x "$build/app/tavo-unfollow" ] || { echo "screenshot: run scripts/try.sh once first to build $build" >&2; exit 1; }
+cmake --build "$build" --target tavo-fake-profiles >/dev/null
 
 pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
+browsers=$(mktemp -d)
+cleanup() {
+  kill "${pids[@]}" 2>/dev/null || true
+  rm -rf "$browsers"
+}
 trap cleanup EXIT
 
 Xvfb "$display" -screen 0 800x500x24 >/dev/null 2>&1 & pids+=($!)
@@ -28,7 +37,8 @@ unfollow_delay_ms=1500
   >"$build/standin.log" 2>&1 & pids+=($!)
 sleep 1
 export DISPLAY=$display
-"$build/app/tavo-unfollow" & pids+=($!)
+"$build/app/tavo-unfollow" & tool=$!
+pids+=($tool)
 sleep 2
 
 cookie=$(sed -n '/Sample cookie/{n;s/^ *//;p}' "$build/standin.log")
@@ -68,3 +78,20 @@ xdotool search --name '^提示$' windowmove 0 345
 sleep 0.5
 import -window root -crop 600x500+0+0 "$root/docs/batch-unknown.png"
 echo "Wrote $root/docs/batch-unknown.png"
+
+kill "$tool"
+mkdir -p "$browsers/home" "$browsers/run"
+chmod 700 "$browsers/run"
+"$build/tests/tavo-fake-profiles" "$browsers/home" 127.0.0.1
+HOME="$browsers/home" XDG_RUNTIME_DIR="$browsers/run" "$build/app/tavo-unfollow" & pids+=($!)
+sleep 2
+xdotool mousemove 250 310 click 3   # the cookie field's context menu
+sleep 0.7
+xdotool key Up                      # its last entry highlighted
+sleep 0.4
+import -window root -crop 537x340+0+0 "$root/docs/browser-menu.png"
+echo "Wrote $root/docs/browser-menu.png"
+xdotool key Return                  # 从浏览器读取 cookie: two logins, so the chooser
+sleep 1.5
+import -window root -crop 537x340+0+0 "$root/docs/browser-chooser.png"
+echo "Wrote $root/docs/browser-chooser.png"

@@ -11,6 +11,8 @@ const char* const ServiceClient::userAgent =
 
 namespace {
 
+const char* const tagsPath = "/x/relation/tags";
+
 // ASCII ranges, not isalnum: the application sets the locale, and in a Latin-1 one the bytes of
 // a UTF-8 character would count as letters and go out unencoded.
 bool isUnreserved(unsigned char c)
@@ -70,7 +72,12 @@ std::string ServiceClient::fetchText(const std::string& pathAndQuery, const std:
 
 std::string ServiceClient::fetchTags(const std::string& cookie, const std::string& userid) const
 {
-    return fetchText("/x/relation/tags?jsonp=jsonp&callback=__jp2", cookie, followReferer(userid));
+    return fetchText(std::string(tagsPath) + "?jsonp=jsonp&callback=__jp2", cookie, followReferer(userid));
+}
+
+std::string ServiceClient::tagsAddress() const
+{
+    return settings_.apiBase + tagsPath;
 }
 
 std::string ServiceClient::fetchMyInfo(const std::string& cookie, const std::string& userid) const

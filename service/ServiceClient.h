@@ -31,6 +31,8 @@ public:
                     const Abandonment* abandonment = nullptr) const;
 
     const ServiceSettings& settings() const { return settings_; }
+    // The group list's address without its query: the address a browser's login cookies are read for.
+    std::string tagsAddress() const;
 
     static const char* const userAgent;
     // Accounts per page of fetchTagPage; a page with fewer is the group's last.

@@ -3,6 +3,7 @@
 // of each row's check box; a done row's outcome; the progress of a batch; a notice's text. And the
 // keyboard: Tab through the rows and out of the table; the progress dialog's place.
 #include "support/window_AccessibilityRecorder.h"
+#include "support/window_BrowserProfiles.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
 
@@ -110,6 +111,13 @@ void setIn(QLineEdit& field, const QString& cookie)
     field.setText(cookie);
 }
 
+// Through the field's menu, from the browser profile the test wrote with the cookie in it.
+void readFromTheBrowser(QLineEdit& field, const QString& cookie)
+{
+    readFromBrowser(field);
+    EXPECT_EQ(field.text(), cookie) << "the browser profile holds the cookie";
+}
+
 const std::vector<CookieEdit> cookieEdits{
     {"PastedWithCtrlV", pasteWithKeys, {}},
     {"Typed", typeIn, {}},
@@ -130,16 +138,22 @@ const std::vector<CookieEdit> cookieEdits{
          field.setText(QStringLiteral("another0text"));
          field.clear();
      }},
+    {"ReadFromTheBrowser", readFromTheBrowser, {}},
+    {"ReadFromTheBrowserThenUndone", readFromTheBrowser,
+     [](QLineEdit& field) { QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier); }},
 };
 
-// Whatever way the cookie goes in and out of the field, the field's text events carry only
-// bullets, as many as it shows, and nothing any object gives assistive technology holds a piece of
-// the cookie, neither while it is in the field nor after.
+// Whatever way the cookie goes in and out of the field, read from the browser included, the
+// field's text events carry only bullets, as many as it shows, and nothing any object gives
+// assistive technology holds a piece of the cookie, neither while it is in the field nor after.
 TEST_F(WindowAccessibility, TheCookieNeverReachesAssistiveTechnology)
 {
     // Made of pieces found nowhere else in the program, so that any piece found is a leak.
     const QString cookie = QStringLiteral("DedeUserID=7350912; SESSDATA=q9Zk3xR7wP2m%2C1765432100%2Cb7f1e*c2; "
                                           "tavo_jct=5e8a0c3f9b7d1e2a4c6f8b0d2e4a6c8f; sid=Kj4Qv9Lm");
+    const BrowserHome browsers;
+    browserstores::addFirefoxProfile(browsers.firefoxRoot(), "default-release",
+                                     cookiesSending(cookie.toStdString(), hostOf(tavo->service.baseUrl())));
     QLineEdit& field = *window->lineEdit;
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -2,14 +2,19 @@
 
 #include "BatchProgress.h"
 #include "Dialogs.h"
+#include "LoginChooser.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <QWindow>
 
@@ -54,14 +59,28 @@ struct ShownProgress {
     std::chrono::steady_clock::time_point closedAt;  // when the dialog's loop had ended
 };
 
+// The real chooser of a browser login as it showed.
+struct ShownChooser {
+    QWidget* parent = nullptr;
+    QString title;
+    QStringList columns;
+    std::vector<QStringList> rows;  // the texts of each row, top first
+    int selectedRow = -1;           // the row selected when it opened
+    QStringList everyText;          // every text of its widgets: the prompt, the headers, the rows, the buttons
+};
+
 // Records every message box instead of showing it and answers questions from a queue the test
-// fills. The progress dialog is the real one, run modally; a scripted move acts on it as a user.
+// fills. The progress dialog and the login chooser are the real ones, run modally; a scripted move
+// acts on the progress dialog as a user, and the chooser is answered as a user answers it.
 class ScriptedDialogs : public Dialogs {
 public:
     std::vector<ShownBox> boxes;
     std::deque<QMessageBox::StandardButton> answers;
     std::optional<ProgressMove> move;
     std::vector<ShownProgress> progresses;
+    std::vector<ShownChooser> choosers;
+    // The row the user clicks in the chooser before pressing 确定; none: 取消.
+    std::optional<int> loginRow;
 
     void information(QWidget* parent, const QString& title, const QString& text) override
     {
@@ -105,6 +124,15 @@ public:
         return accepted;
     }
 
+    bool chooseLogin(LoginChooser& dialog) override
+    {
+        QTimer::singleShot(0, &dialog, [this, &dialog] {
+            choosers.push_back(shown(dialog));
+            answer(dialog);
+        });
+        return dialog.exec() == QDialog::Accepted;
+    }
+
     // The texts of the information boxes, in the order shown.
     QStringList notices() const
     {
@@ -116,6 +144,47 @@ public:
     }
 
 private:
+    static ShownChooser shown(const LoginChooser& dialog)
+    {
+        ShownChooser seen;
+        seen.parent = dialog.parentWidget();
+        seen.title = dialog.windowTitle();
+        const QTreeWidget& list = *dialog.list();
+        for (int column = 0; column < list.columnCount(); ++column)
+            seen.columns << list.headerItem()->text(column);
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            QStringList texts;
+            for (int column = 0; column < list.columnCount(); ++column)
+                texts << list.topLevelItem(row)->text(column);
+            seen.rows.push_back(texts);
+            seen.everyText << texts;
+        }
+        seen.selectedRow = list.indexOfTopLevelItem(list.currentItem());
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            seen.everyText << label->text();
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            seen.everyText << button->text();
+        seen.everyText << seen.title << seen.columns;
+        return seen;
+    }
+
+    void answer(LoginChooser& dialog) const
+    {
+        if (!loginRow) {
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+            return;
+        }
+        QTreeWidget& list = *dialog.list();
+        QTreeWidgetItem* item = list.topLevelItem(*loginRow);
+        if (!item) {
+            ADD_FAILURE() << "the chooser has no row " << *loginRow;
+            dialog.reject();
+            return;
+        }
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(item).center());
+        QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
+    }
+
     // The close request a window manager sends, on the path Qt takes for it, which refuses it to a
     // window that a modal dialog blocks. QWindow::close() is no stand-in: Qt 6 lets it through.
     static void askWindowSystemToClose(QWidget* widget)
