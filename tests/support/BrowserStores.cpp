@@ -10,7 +10,6 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -276,24 +275,6 @@ std::map<std::string, std::string> filesUnder(const std::string& folder)
             files[entry.path().lexically_relative(root).generic_u8string()] = readTextFile(entry.path());
     }
     return files;
-}
-
-TestFolder::TestFolder()
-{
-    std::random_device random;
-    for (;;) {
-        const fs::path path = fs::temp_directory_path() / ("tavo-test-" + std::to_string(random()));
-        if (fs::create_directory(path)) {
-            path_ = path.u8string();
-            return;
-        }
-    }
-}
-
-TestFolder::~TestFolder()
-{
-    std::error_code ignored;
-    fs::remove_all(pathOf(path_), ignored);
 }
 
 void writeTextFile(const std::string& file, const std::string& text)

@@ -15,6 +15,8 @@
 // Each add* call may be repeated for a second profile of the same browser: the first Firefox
 // profile added to a root is the one its installation uses ([Install…] Default=).
 
+#include "ScratchFolder.h"
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -98,17 +100,16 @@ void writeTextFile(const std::string& file, const std::string& text);
 // search changed nothing and left nothing behind.
 std::map<std::string, std::string> filesUnder(const std::string& folder);
 
-// A fresh folder in the system's temp folder, removed with all it holds when it goes.
+// A fresh folder in the system's temp folder, removed with all it holds when it goes; its path as
+// UTF-8 text, as BrowserPlaces takes it.
 class TestFolder {
 public:
-    TestFolder();
-    ~TestFolder();
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
+    TestFolder() : folder_("tavo-test"), path_(folder_.path().u8string()) {}
 
     const std::string& path() const { return path_; }
 
 private:
+    ScratchFolder folder_;
     std::string path_;
 };
 
