@@ -1,4 +1,4 @@
-# Installs the tool as a desktop program (the binary, its desktop entry and AppStream metainfo,
+# Installs the tool as a desktop program (the binary and its keyring module, its desktop entry and AppStream metainfo,
 # the icon in the hicolor theme at every size and as SVG, a manual page, the copyright and the
 # changelog). Everything is in the one component "tool", which cmake/Package.cmake packages.
 include_guard(GLOBAL)
@@ -87,6 +87,10 @@ tavo_configure_copyright(${tavo_generated}/copyright)
 
 install(TARGETS tavo-unfollow
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  COMPONENT ${TAVO_INSTALL_COMPONENT})
+# The keyring module, which the program finds from its own folder: bin/../lib/tavo-unfollow.
+install(TARGETS tavo_keyring
+  LIBRARY DESTINATION ${TAVO_PRIVATE_LIBDIR}
   COMPONENT ${TAVO_INSTALL_COMPONENT})
 tavo_install_file(${tavo_resources}/desktop/${TAVO_APP_ID}.desktop ${CMAKE_INSTALL_DATADIR}/applications)
 tavo_install_file(${tavo_generated}/${TAVO_APP_ID}.metainfo.xml ${CMAKE_INSTALL_DATADIR}/metainfo)

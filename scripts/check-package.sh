@@ -8,10 +8,12 @@
 set -euo pipefail
 
 readonly PACKAGE=tavo-unfollow
-# Computed by dpkg-shlibdeps (the first three) or named by hand (the rest).
-readonly REQUIRED_DEPENDS=(libqt5widgets5 libcurl4 libqt5gui5 qt5-image-formats-plugins
+# Computed by dpkg-shlibdeps (the first five; Qt's D-Bus module from the keyring module alone) or
+# named by hand (the rest).
+readonly REQUIRED_DEPENDS=(libqt5widgets5 libcurl4 libqt5gui5 libsqlite3-0 libqt5dbus5 qt5-image-formats-plugins
                            fonts-noto-cjk fonts-liberation ca-certificates)
-readonly PACKAGED_DIRS='^\./usr/(bin|share/(applications|metainfo|icons/hicolor|man/man1|doc/tavo-unfollow))/'
+readonly PACKAGED_DIRS='^\./usr/(bin|lib/[a-z0-9_-]+/tavo-unfollow|share/(applications|metainfo|icons/hicolor|man/man1|doc/tavo-unfollow))/'
+readonly KEYRING_MODULE=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tavo-unfollow/libtavo-keyring.so
 readonly THEME_ICON_SIZES=(16 24 32 48 64 128 256)
 readonly STAY_UP_SECONDS=3
 readonly LOAD_FAILURES='cannot load|could not load|could not find the qt platform plugin|error while loading shared libraries|cannot open resource'
@@ -118,6 +120,12 @@ report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $r
 echo "check-package: desktop-file-validate: clean"
 validate_metainfo "$root"
 check_version_agrees "$root" "$(dpkg-deb -f "$deb" Version)"
+
+# The program loads its keyring module from bin/../lib/<multiarch>/tavo-unfollow when a browser's
+# store needs it.
+[ -f "$root/$KEYRING_MODULE" ] || fail "$KEYRING_MODULE is not in the package"
+missing=$(ldd "$root/$KEYRING_MODULE" | grep 'not found' || true)
+[ -z "$missing" ] || fail "the keyring module lacks libraries: $missing"
 
 exe=$(entry_value Exec "$entry")
 [[ "$exe" =~ ^[A-Za-z0-9._-]+$ ]] || fail "Exec should name a program on PATH, is: $exe"

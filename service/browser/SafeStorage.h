@@ -12,5 +12,6 @@ struct SafeStorageEntry {
 };
 
 // The password, from the Secret Service or else from KWallet over the session bus, within a few
-// seconds in all. Nothing when neither gives it, the keyring is locked, or there is no session bus.
+// seconds in all (through the keyring module, KeyringModule.h). Nothing when neither gives it, the
+// keyring is locked, there is no session bus, or the module is missing.
 std::optional<std::string> safeStoragePassword(const SafeStorageEntry& entry);
