@@ -6,6 +6,14 @@
 # Failures inside $(...) stop the script too.
 shopt -s inherit_errexit
 
+# A failing step names itself, its status and its place before the script ends, from inside
+# functions and subshells too (a failure inside $(...) is named there, then by the line using it).
+set -E
+trap 'report_failure $? "$BASH_COMMAND" "$LINENO"' ERR
+report_failure() {
+  echo "== failed, status $1: $2 (${BASH_SOURCE[1]#"$root"/}:$3, in ${FUNCNAME[1]})" >&2
+}
+
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
@@ -338,7 +346,10 @@ start_wine() {
   trap 'wineserver -k 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true' EXIT
   export DISPLAY=:$1
   sleep 1
-  wineserver -p  # one Wine server for every program run, as on a desktop where Windows runs
+  # One Wine server for every program run, as on a desktop where Windows runs; started once the
+  # server of a new prefix's `wineboot`, which lingers a few seconds, has ended.
+  wineserver -w
+  wineserver -p
   # Wine's own services started now, apart: started by a program whose output is read, they
   # would keep that pipe open, and its reader would wait for them.
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1
