@@ -214,12 +214,39 @@ build_nlohmann_json() {
   build_and_install "$2"
 }
 
+# SQLite, to read the browsers' cookie stores: its one-file amalgamation, made from Debian's
+# patched tree by the build machine's compiler and tclsh, then cross-compiled alone into a static
+# library. Thread-safe, URI file names on as in Debian's own library, no extension loading. The
+# pkg-config file is for pkg-config's users; CMake's FindSQLite3 finds the header and library.
+build_sqlite() {
+  (cd "$2" && $quiet "$1/configure" --disable-tcl)
+  $quiet make -C "$2" sqlite3.c
+  $quiet $triple-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_USE_URI=1 \
+    -DSQLITE_OMIT_LOAD_EXTENSION=1 -c "$2/sqlite3.c" -o "$2/sqlite3.o"
+  rm -f "$2/libsqlite3.a"
+  $triple-ar rcs "$2/libsqlite3.a" "$2/sqlite3.o"
+  install -D -m 644 "$2/sqlite3.h" "$prefix/include/sqlite3.h"
+  install -D -m 644 "$2/libsqlite3.a" "$prefix/lib/libsqlite3.a"
+  local version
+  version=$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' "$2/sqlite3.h")
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/sqlite3.pc" <<PC
+prefix=$prefix
+Name: SQLite
+Description: SQL database engine
+Version: $version
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -lsqlite3
+PC
+}
+
 program_stages() {
   stage nlohmann-json build_nlohmann_json nlohmann-json3
   stage libwebp build_libwebp libwebp
   stage qtbase build_qtbase qt6-base
   stage qtimageformats build_qtimageformats qt6-imageformats qtbase libwebp
   stage curl build_curl curl
+  stage sqlite build_sqlite sqlite3
 }
 
 windows_packages=(
@@ -231,6 +258,8 @@ windows_packages=(
   librsvg2-bin icoutils
   # zlib: libcurl decodes gzip replies through it, and the stand-in of the tests sends them
   libz-mingw-w64-dev
+  # SQLite's amalgamation is made from its tree with the build machine's compiler and tclsh
+  gcc libc6-dev make tcl
   wine wine64 xvfb xauth zip
 )
 
