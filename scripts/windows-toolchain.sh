@@ -298,7 +298,7 @@ require_system_dlls_only() {
 licence_notices() {
   local out=$1 package
   mkdir -p "$out"
-  for package in qt6-base qt6-imageformats libwebp curl nlohmann-json3; do
+  for package in qt6-base qt6-imageformats libwebp curl nlohmann-json3 sqlite3; do
     cp "$(source_tree "$package" "$(source_version "$package")")/debian/copyright" "$out/$package.txt"
   done
   cp "$(source_tree qt6-base "$(source_version qt6-base)")/LICENSES/LGPL-3.0-only.txt" "$out/LGPL-3.0.txt"
