@@ -6,6 +6,14 @@
 # Failures inside $(...) stop the script too.
 shopt -s inherit_errexit
 
+# A failing step names itself, its status and its place before the script ends, from inside
+# functions and subshells too (a failure inside $(...) is named there, then by the line using it).
+set -E
+trap 'report_failure $? "$BASH_COMMAND" "$LINENO"' ERR
+report_failure() {
+  echo "== failed, status $1: $2 (${BASH_SOURCE[1]#"$root"/}:$3, in ${FUNCNAME[1]})" >&2
+}
+
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
@@ -206,12 +214,39 @@ build_nlohmann_json() {
   build_and_install "$2"
 }
 
+# SQLite, to read the browsers' cookie stores: its one-file amalgamation, made from Debian's
+# patched tree by the build machine's compiler and tclsh, then cross-compiled alone into a static
+# library. Thread-safe, URI file names on as in Debian's own library, no extension loading. The
+# pkg-config file is for pkg-config's users; CMake's FindSQLite3 finds the header and library.
+build_sqlite() {
+  (cd "$2" && $quiet "$1/configure" --disable-tcl)
+  $quiet make -C "$2" sqlite3.c
+  $quiet $triple-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_USE_URI=1 \
+    -DSQLITE_OMIT_LOAD_EXTENSION=1 -c "$2/sqlite3.c" -o "$2/sqlite3.o"
+  rm -f "$2/libsqlite3.a"
+  $triple-ar rcs "$2/libsqlite3.a" "$2/sqlite3.o"
+  install -D -m 644 "$2/sqlite3.h" "$prefix/include/sqlite3.h"
+  install -D -m 644 "$2/libsqlite3.a" "$prefix/lib/libsqlite3.a"
+  local version
+  version=$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' "$2/sqlite3.h")
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/sqlite3.pc" <<PC
+prefix=$prefix
+Name: SQLite
+Description: SQL database engine
+Version: $version
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -lsqlite3
+PC
+}
+
 program_stages() {
   stage nlohmann-json build_nlohmann_json nlohmann-json3
   stage libwebp build_libwebp libwebp
   stage qtbase build_qtbase qt6-base
   stage qtimageformats build_qtimageformats qt6-imageformats qtbase libwebp
   stage curl build_curl curl
+  stage sqlite build_sqlite sqlite3
 }
 
 windows_packages=(
@@ -223,6 +258,8 @@ windows_packages=(
   librsvg2-bin icoutils
   # zlib: libcurl decodes gzip replies through it, and the stand-in of the tests sends them
   libz-mingw-w64-dev
+  # SQLite's amalgamation is made from its tree with the build machine's compiler and tclsh
+  gcc libc6-dev make tcl
   wine wine64 xvfb xauth zip
 )
 
@@ -261,7 +298,7 @@ require_system_dlls_only() {
 licence_notices() {
   local out=$1 package
   mkdir -p "$out"
-  for package in qt6-base qt6-imageformats libwebp curl nlohmann-json3; do
+  for package in qt6-base qt6-imageformats libwebp curl nlohmann-json3 sqlite3; do
     cp "$(source_tree "$package" "$(source_version "$package")")/debian/copyright" "$out/$package.txt"
   done
   cp "$(source_tree qt6-base "$(source_version qt6-base)")/LICENSES/LGPL-3.0-only.txt" "$out/LGPL-3.0.txt"
@@ -338,7 +375,10 @@ start_wine() {
   trap 'wineserver -k 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true' EXIT
   export DISPLAY=:$1
   sleep 1
-  wineserver -p  # one Wine server for every program run, as on a desktop where Windows runs
+  # One Wine server for every program run, as on a desktop where Windows runs; started once the
+  # server of a new prefix's `wineboot`, which lingers a few seconds, has ended.
+  wineserver -w
+  wineserver -p
   # Wine's own services started now, apart: started by a program whose output is read, they
   # would keep that pipe open, and its reader would wait for them.
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1
