@@ -9,7 +9,7 @@
 // A program a test runs beside itself (a browser, a front, a fault server), in a process group of
 // its own so that every process it starts in turn (a browser's helpers) goes with it: the whole
 // group is killed when the object goes, on every path. Its standard output and error go to
-// `logFile`; its standard input is empty. POSIX only.
+// `logFile`; its standard input is empty. POSIX only: on Windows none is started.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,

@@ -1,5 +1,6 @@
 #include "H2FaultServer.h"
 
+#include "ChildProcess.h"
 #include "ScratchFolder.h"
 
 #include <stdexcept>

@@ -1,5 +1,6 @@
 #include "NginxFront.h"
 
+#include "ChildProcess.h"
 #include "ScratchFolder.h"
 
 #include <stdexcept>
