@@ -19,9 +19,11 @@ program_stages
 
 port=18443
 try=$root/build-try
-cmake -S "$root" -B "$try" -DTAVO_API_BASE="https://127.0.0.1:$port" \
+# A Linux build: pkg-config must see the build machine's libraries here, not the cross-built ones.
+linux_side() { env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH -u TAVO_WINDOWS_PREFIX "$@"; }
+linux_side cmake -S "$root" -B "$try" -DTAVO_API_BASE="https://127.0.0.1:$port" \
   -DTAVO_PROFILE_BASE=https://space.tavo.com -DTAVO_CA_BUNDLE="$try/certs/ca.pem" >/dev/null
-cmake --build "$try" -j"$jobs" --target tavo-standin
+linux_side cmake --build "$try" -j"$jobs" --target tavo-standin
 
 build=build-windows-screenshot
 build_program "$build" -DTAVO_API_BASE="https://localhost:$port" \
