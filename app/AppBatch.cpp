@@ -1,0 +1,176 @@
+#include "App.h"
+
+#include "AccessibleNames.h"
+#include "AppTexts.h"
+#include "BatchProgress.h"
+#include "BatchReport.h"
+#include "ConnectionScope.h"
+#include "Cutting.h"
+#include "UnfollowBatch.h"
+
+#include <QByteArray>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QPalette>
+#include <QTableWidgetItem>
+#include <QTimer>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <stdexcept>
+
+// The batch of unfollows: from the ticked rows through the confirmation and the progress dialog to
+// the report and the rows' marks; and its end when the program is told to quit during it.
+
+namespace {
+
+// A program ended by a signal exits with this plus the signal's number, as shells report it.
+constexpr int signalExitBase = 128;
+
+// How long a quitting program lets the batch's thread end: the stop's grace for the request in
+// flight, and some room. The event loop runs meanwhile, so the window is never frozen.
+constexpr std::chrono::milliseconds quitWaitBound{1500};
+constexpr std::chrono::milliseconds quitWaitTick{20};
+
+// Lets the event loop run, without user input, until the batch's thread has ended or the bound
+// has passed. Works while the application quits, when no new event loop would run.
+void awaitEnd(const UnfollowBatch& batch, std::chrono::milliseconds bound)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(quitWaitTick);
+    while (!batch.hasEnded() && clock.elapsed() < bound.count())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+std::vector<int> Main::tickedRows() const
+{
+    std::vector<int> rows;
+    for (int row = 0; row < tableWidget->rowCount(); ++row)
+        if (rowCheckBox(row).checkState() == Qt::Checked)
+            rows.push_back(row);
+    return rows;
+}
+
+std::vector<BatchAccount> Main::accountsAt(const std::vector<int>& rows) const
+{
+    std::vector<BatchAccount> accounts;
+    for (const int row : rows) {
+        const QTableWidgetItem* nameItem = tableWidget->item(row, 1);
+        const QTableWidgetItem* idItem = tableWidget->item(row, 2);
+        if (!nameItem || !idItem)
+            throw std::logic_error("account table row " + std::to_string(row) + " has no name or id");
+        accounts.push_back({idItem->text().toStdString(), nameItem->text().toStdString()});
+    }
+    return accounts;
+}
+
+void Main::unFollow()
+{
+    try {
+        const ConnectionScope connection(client_);
+        const std::string csrf = cookieCsrf(session_.cookie);
+        const std::vector<int> rows = tickedRows();
+        if (rows.empty()) {
+            showNotice(nothingTickedNotice());
+            return;
+        }
+        const std::vector<BatchAccount> accounts = accountsAt(rows);
+        const auto answer = dialogs_->question(this, noticeTitle(), confirmUnfollowQuestion(),
+                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        UnfollowBatch batch(client_, session_.cookie, csrf, accounts);
+        const bool ended = runBatch(batch);
+        if (endingSignal_ != 0)
+            endForSignal(batch);
+        else if (ended)
+            reportBatch(batch, rows);
+    } catch (...) {
+        showNotice(unfollowFailedNotice());
+    }
+}
+
+bool Main::runBatch(UnfollowBatch& batch)
+{
+    progress_ = new BatchProgress(this, batch);
+    batch.start();
+    const bool ended = dialogs_->progress(*progress_);
+    // When the program is quitting, the dialog's loop ends first: nothing more may go out then,
+    // neither the rest of the batch nor the reload.
+    batch.stop();
+    awaitEnd(batch, quitWaitBound);
+    batch.wait();
+    progress_ = nullptr;
+    return ended;
+}
+
+void Main::reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows)
+{
+    for (int i = 0; i < batch.doneCount(); ++i)
+        markUnfollowed(rows.at(static_cast<std::size_t>(i)));
+    if (batch.ending() == UnfollowBatch::Ending::Unknown)
+        markUnknown(rows.at(static_cast<std::size_t>(batch.doneCount())));
+    dialogs_->detailedInformation(this, noticeTitle(), batchNotice(batch), batchRecord(batch));
+    if (batch.ending() != UnfollowBatch::Ending::Whole)
+        return;
+    // The batch's outcome stands whatever the reload does: its rows stay marked done until a
+    // page replaces them.
+    try {
+        getUPs();
+    } catch (...) {
+        showNotice(loadFailedNotice());
+    }
+}
+
+void Main::markUnfollowed(int row)
+{
+    QCheckBox& box = rowCheckBox(row);
+    box.setCheckState(Qt::Unchecked);
+    box.setEnabled(false);
+    // Struck through, which shows also where the narrow column cuts a long name short.
+    QTableWidgetItem* nameItem = tableWidget->item(row, 1);
+    QFont font = nameItem->font();
+    font.setStrikeOut(true);
+    nameItem->setFont(font);
+    nameItem->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    describeRowOutcome(box, *nameItem, unfollowedOutcome());
+}
+
+void Main::markUnknown(int row)
+{
+    // Not struck through: the account may still be followed. Its tick stays, so that the next
+    // press sends it again.
+    QTableWidgetItem* nameItem = tableWidget->item(row, 1);
+    QFont font = nameItem->font();
+    font.setItalic(true);
+    nameItem->setFont(font);
+    nameItem->setToolTip(unknownOutcomeTip() + QLatin1Char('\n') + nameItem->toolTip());
+    describeRowOutcome(rowCheckBox(row), *nameItem, unknownOutcomeTip());
+}
+
+void Main::stopForSignal(int signalNumber)
+{
+    if (!progress_) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (endingSignal_ == 0)
+        endingSignal_ = signalNumber;
+    progress_->reject();
+}
+
+void Main::endForSignal(const UnfollowBatch& batch)
+{
+    const QByteArray record = consoleRecord(batch).toUtf8();
+    std::fprintf(stderr, "%s\n", record.constData());
+    std::fflush(stderr);
+    QCoreApplication::exit(signalExitBase + endingSignal_);
+}
