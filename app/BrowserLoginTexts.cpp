@@ -21,6 +21,16 @@ QString reasonText(BrowserMiss::Why why)
         return QStringLiteral("cookie 被浏览器加密封存，无法读取");
     case BrowserMiss::Why::KeyringRefused:
         return QStringLiteral("系统密钥环拒绝提供密钥");
+    case BrowserMiss::Why::KeyringNoItem:
+        return QStringLiteral("系统密钥环里没有该浏览器的密钥");
+    case BrowserMiss::Why::KeyringLocked:
+        return QStringLiteral("系统密钥环已锁定：先打开该浏览器一次（它会请求解锁），再重试");
+    case BrowserMiss::Why::KeyringSilent:
+        return QStringLiteral("系统密钥环没有回应");
+    case BrowserMiss::Why::Busy:
+        return QStringLiteral("浏览器正在写入 cookie，请稍后再试");
+    case BrowserMiss::Why::TooLarge:
+        return QStringLiteral("cookie 文件大于 256 MiB，不像是浏览器的 cookie 文件，没有读取");
     case BrowserMiss::Why::BadValue:
         return QStringLiteral("cookie 中有无效的值");
     }

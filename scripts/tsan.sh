@@ -35,7 +35,7 @@ run() {
 for t in "${tests[@]}"; do
   run "$t" "$t"
 done
-launcher="dbus-run-session -- bash tests/support/keyring-session.sh" \
+launcher="dbus-run-session -- bash tests/support/browser/keyring-session.sh" \
   run browser_keyring_test browser_keyring_test --gtest_filter='SecretService.*'
 launcher="dbus-run-session --" run browser_keyring_silent browser_keyring_test --gtest_filter='SilentKeyring.*'
 for t in window_test window_faults_test window_batch_faults_test; do

@@ -1,6 +1,7 @@
 #include "Cutting.h"
 
 #include "ServiceError.h"
+#include "TextDecoding.h"
 
 #include <algorithm>
 #include <optional>
@@ -234,4 +235,18 @@ std::string cookieUserId(const std::string& cookie)
 std::string cookieCsrf(const std::string& cookie)
 {
     return extractBetween(cookie, "tavo_jct=", ";");
+}
+
+bool isSendableHeaderText(const std::string& text)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, i);
+        const bool c0OrDel = length == 1 && (byte(i) < 0x20 || byte(i) == 0x7F);
+        const bool c1 = length == 2 && byte(i) == 0xC2 && byte(i + 1) <= 0x9F;  // U+0080 to U+009F
+        if (length == 0 || c0OrDel || c1)
+            return false;
+        i += length;
+    }
+    return true;
 }

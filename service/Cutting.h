@@ -32,3 +32,9 @@ std::vector<Record> parseRecordArray(const std::string& cut, std::size_t maxReco
 
 std::string cookieUserId(const std::string& cookie);
 std::string cookieCsrf(const std::string& cookie);
+
+// What a request may carry in a header value, the cookie above all: UTF-8 text without a control
+// character, neither C0 and DEL nor C1 (U+0080 to U+009F). A line break or NUL would let outside
+// text add headers of its own. The transport sends nothing else, and a cookie read out of a
+// browser is held to the same rule.
+bool isSendableHeaderText(const std::string& text);

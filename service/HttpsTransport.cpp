@@ -1,6 +1,7 @@
 #include "HttpsTransport.h"
 
 #include "CurlOption.h"
+#include "Cutting.h"
 #include "ServiceError.h"
 #include "UnknownOutcome.h"
 #include "WebAddress.h"
@@ -117,16 +118,10 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return bytes;
 }
 
-// A line break or NUL in a header value would let outside text add headers of its own, and no
-// control character belongs in the values sent (the cookie, a referer): neither C0 and DEL, nor
-// C1 (U+0080 to U+009F), which UTF-8 writes as 0xC2 followed by 0x80 to 0x9F.
-void requireNoControlCharacter(const std::string& header)
+void requireSendable(const std::string& header)
 {
-    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
-    const auto isC1 = [](unsigned char lead, unsigned char next) { return lead == 0xC2 && next >= 0x80 && next <= 0x9F; };
-    if (std::any_of(header.begin(), header.end(), isControl)
-        || std::adjacent_find(header.begin(), header.end(), isC1) != header.end())
-        throw ServiceError("a header value holds a control character; nothing was sent");
+    if (!isSendableHeaderText(header))
+        throw ServiceError("a header value holds a control character or is not UTF-8; nothing was sent");
 }
 
 // A followed redirect goes to an address the reply names; one carrying a user name or password
@@ -165,7 +160,7 @@ HeaderList stringList(const std::vector<std::string>& lines)
 
 HeaderList headerList(const std::vector<std::string>& headers)
 {
-    std::for_each(headers.begin(), headers.end(), requireNoControlCharacter);
+    std::for_each(headers.begin(), headers.end(), requireSendable);
     return stringList(headers);
 }
 

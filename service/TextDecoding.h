@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The charset named by a Content-Type value ("text/html; charset=GBK" gives "GBK"); empty if none.
@@ -8,3 +9,7 @@ std::string charsetOf(const std::string& contentType);
 // The body decoded by its charset into UTF-8. No charset, or one that is not known, means UTF-8.
 // Bytes that do not decode become U+FFFD.
 std::string decodeToUtf8(const std::string& body, const std::string& charset);
+
+// Length of the well-formed UTF-8 sequence at byte `i` of `s` (no overlong forms, no surrogates,
+// nothing above U+10FFFF), or 0 if the bytes there are not one.
+std::size_t utf8SequenceLength(const std::string& s, std::size_t i);

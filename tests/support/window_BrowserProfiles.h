@@ -1,7 +1,7 @@
 #pragma once
 
 // The user's browsers as a window test gives them: fresh folders in which the test writes browser
-// profiles (support/BrowserStores.h), to which BrowserPlaces::ofThisUser() points while they live;
+// profiles (support/browser/BrowserStores.h), to which BrowserPlaces::ofThisUser() points while they live;
 // and the moves a user makes on the cookie field's context menu.
 #include "BrowserStores.h"
 #include "TestPlatform.h"

@@ -2,7 +2,7 @@
 
 #include "ChildProcess.h"
 #include "LoginSite.h"
-#include "TestService.h"
+#include "../TestService.h"
 
 #include <sys/stat.h>
 
