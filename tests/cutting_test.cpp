@@ -100,6 +100,34 @@ TEST(CookieCuts, UserIdAndToken)
     EXPECT_THROW(cookieCsrf("DedeUserID=42; TAVO_JCT=abc"), ServiceError);
 }
 
+// The one rule for what a request may carry, which the transport and the browser reader share: a
+// value passes only as UTF-8 text without C0, DEL or C1, so the field shows what goes on the wire.
+TEST(CookieCuts, SendableHeaderText)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"DedeUserID=42; tavo_jct=abc", true},
+        {"name=\u4e2d\u6587 \u00a0\u00ff\U0001F600~", true},  // CJK, NBSP, U+00FF, an emoji, the last ASCII
+        {"\t", false},
+        {"a\r\nx-injected: 1", false},
+        {std::string("a\0b", 3), false},
+        {"\x1F", false},
+        {"\x7F", false},
+        {"\u0080", false},
+        {"v=\u0085", false},
+        {"\u009F", false},
+        {"\xFF", false},                       // a byte Firefox may store, never UTF-8
+        {"\xC2", false},                       // a sequence cut short
+        {"\xC0\xAF", false},                   // an overlong '/'
+        {"\xED\xA0\x80", false},               // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},           // beyond U+10FFFF
+    };
+    for (const auto& [text, sendable] : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(isSendableHeaderText(text), sendable);
+    }
+}
+
 TEST(ParseRecordArray, AcceptsExactlyOneArray)
 {
     EXPECT_TRUE(parseRecordArray("").empty());
