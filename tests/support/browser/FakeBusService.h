@@ -43,6 +43,9 @@ public:
         QDBusConnection::disconnectFromBus(connectionName_);
         thread_.quit();
         thread_.wait(threadEnd);
+        // What the thread did is ordered before the members go by the mutex, which ThreadSanitizer
+        // sees (it cannot see inside Qt's wait).
+        const std::lock_guard<std::mutex> lock(mutex_);
     }
     FakeBusService(const FakeBusService&) = delete;
     FakeBusService& operator=(const FakeBusService&) = delete;
@@ -60,10 +63,8 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& connection) override
     {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            ++calls_[call.member()];
-        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++calls_[call.member()];
         if (const Reply reply = answer_(call))
             connection.send(call.createReply(*reply));
         return true;
