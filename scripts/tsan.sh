@@ -37,7 +37,10 @@ for t in "${tests[@]}"; do
 done
 launcher="dbus-run-session -- bash tests/support/browser/keyring-session.sh" \
   run browser_keyring_test browser_keyring_test --gtest_filter='SecretService.*'
+launcher="dbus-run-session -- bash tests/support/browser/keyring-session.sh" \
+  run browser_keyring_locked browser_keyring_test --gtest_filter='LockedKeyring.*'
 launcher="dbus-run-session --" run browser_keyring_silent browser_keyring_test --gtest_filter='SilentKeyring.*'
+launcher="dbus-run-session --" run browser_keyring_kwallet browser_keyring_test --gtest_filter='Wallet/KdeWallet.*'
 for t in window_test window_faults_test window_batch_faults_test; do
   run "$t-batch" "$t" --gtest_filter='*Batch*:*Unfollow*' --gtest_repeat=5
 done

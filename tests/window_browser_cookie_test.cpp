@@ -330,7 +330,7 @@ void PrintTo(const NoLoginCase& c, std::ostream* out)
 const QString noLogin = QStringLiteral("没有登录 Tavo");
 const QString expired = QStringLiteral("登录已过期");
 const QString unreadable = QStringLiteral("cookie 文件被锁定或已损坏，无法读取");
-const QString keyringRefused = QStringLiteral("系统密钥环拒绝提供密钥");
+const QString keyringNoItem = QStringLiteral("系统密钥环里没有该浏览器的密钥");
 const QString badValue = QStringLiteral("cookie 中有无效的值");
 
 class WindowBrowserCookieNone : public WindowBrowserCookie, public ::testing::WithParamInterface<NoLoginCase> {
@@ -401,7 +401,7 @@ const std::vector<NoLoginCase> noLoginCases{
          keyring.password = "from0the0keyring";
          test.addChromium("Default", "Person 1", test.sampleLogin(), keyring);
      },
-     {{QStringLiteral("Firefox"), badValue}, {QStringLiteral("Chromium"), keyringRefused}},
+     {{QStringLiteral("Firefox"), badValue}, {QStringLiteral("Chromium"), keyringNoItem}},
      true},
 };
 
