@@ -274,8 +274,6 @@ void Main::showReading(bool reading)
 
 void Main::showBrowserLogins()
 {
-    if (!browserRead_)
-        return;
     const BrowserSearch search = browserRead_->takeResult();
     browserRead_.reset();
     showReading(false);
