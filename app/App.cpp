@@ -5,6 +5,7 @@
 #include "AvatarDecoding.h"
 #include "BrowserLoginTexts.h"
 #include "BrowserLogins.h"
+#include "BrowserRead.h"
 #include "ConnectionScope.h"
 #include "CookieFieldMenu.h"
 #include "Cutting.h"
@@ -15,7 +16,6 @@
 #include "RowFocusOrder.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -44,15 +44,6 @@ constexpr std::size_t maxPageRecords = 1000;
 // Where a group's tree item keeps the index of its record in tagData.
 constexpr int groupRecordRole = Qt::UserRole;
 
-// The busy pointer while it lives: reading a browser may wait on the system's keyring.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace
 
 Main::Main(ServiceSettings settings, std::unique_ptr<Dialogs> dialogs)
@@ -68,6 +59,9 @@ Main::Main(ServiceSettings settings, std::unique_ptr<Dialogs> dialogs)
     connectActions();
 }
 
+// Out of line, where BrowserRead is whole: a read still under way is stopped, the wait bounded.
+Main::~Main() = default;
+
 void Main::connectActions()
 {
     // Pointer-to-member connections drop the signals' arguments; every action runs to its end
@@ -80,10 +74,9 @@ void Main::connectActions()
     connect(pushButton_6, &QPushButton::clicked, this, &Main::nextPage, Qt::DirectConnection);
     connect(pushButton_7, &QPushButton::clicked, this, &Main::prePage, Qt::DirectConnection);
     connect(treeWidget, &QTreeWidget::itemDoubleClicked, this, &Main::getUPsCaught, Qt::DirectConnection);
-    // Queued: the chooser's event loop would otherwise run inside the menu's click and could delete
-    // the closed menu under it.
-    connect(new CookieFieldMenu(*lineEdit), &CookieFieldMenu::readFromBrowser, this, &Main::readCookieFromBrowser,
-            Qt::QueuedConnection);
+    // Queued: the read starts once the menu's click is over.
+    cookieMenu_ = new CookieFieldMenu(*lineEdit);
+    connect(cookieMenu_, &CookieFieldMenu::readFromBrowser, this, &Main::readCookieFromBrowser, Qt::QueuedConnection);
 }
 
 void Main::showNotice(const QString& text)
@@ -251,10 +244,39 @@ void Main::fillPage(const std::vector<UpRow>& rows)
 
 void Main::readCookieFromBrowser()
 {
-    const BrowserSearch search = [this] {
-        const WaitCursor busy;
-        return findBrowserLogins(client_.tagsAddress(), BrowserPlaces::ofThisUser());
-    }();
+    if (browserRead_)
+        return;
+    browserRead_ = std::make_unique<BrowserRead>(client_.tagsAddress(), BrowserPlaces::ofThisUser());
+    connect(browserRead_.get(), &BrowserRead::finished, this, &Main::showBrowserLogins, Qt::QueuedConnection);
+    showReading(true);
+    browserRead_->start();
+}
+
+bool Main::stopBrowserRead(std::chrono::milliseconds bound)
+{
+    return !browserRead_ || browserRead_->stopAndWait(bound);
+}
+
+void Main::showReading(bool reading)
+{
+    if (reading) {
+        fieldHadFocus_ = lineEdit->hasFocus();
+        readingCursor_.emplace();
+    } else {
+        readingCursor_.reset();
+    }
+    lineEdit->setEnabled(!reading);
+    pushButton_3->setEnabled(!reading);
+    cookieMenu_->setEntryEnabled(!reading);
+    if (!reading && fieldHadFocus_)
+        lineEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void Main::showBrowserLogins()
+{
+    const BrowserSearch search = browserRead_->takeResult();
+    browserRead_.reset();
+    showReading(false);
     if (search.logins.empty()) {
         showNotice(noBrowserLoginNotice(search.misses));
         return;
@@ -270,4 +292,3 @@ void Main::readCookieFromBrowser()
     lineEdit->selectAll();
     lineEdit->insert(QString::fromStdString(search.logins.at(chosen).cookieLine));
 }
-

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchAccount.h"
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "MessageBoxDialogs.h"
@@ -13,11 +14,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class BatchProgress;
+class BrowserRead;
+class CookieFieldMenu;
 class QCheckBox;
 class UnfollowBatch;
 
@@ -27,6 +32,7 @@ class Main : public QMainWindow, public MainWindow {
 public:
     explicit Main(ServiceSettings settings = ServiceSettings::compiledIn(),
                   std::unique_ptr<Dialogs> dialogs = std::make_unique<MessageBoxDialogs>());
+    ~Main() override;
 
     // Follow groups and avatar ("确认").
     void getTags();
@@ -44,9 +50,14 @@ public:
     // Batch unfollow.
     void unFollow();
 
-    // The cookie field's menu entry "从浏览器读取 cookie": one login found in the browsers fills the
-    // field as a paste would; among several the user chooses; none gives a notice saying why.
+    // The cookie field's menu entry "从浏览器读取 cookie": starts reading the browsers off the UI
+    // thread; meanwhile the field, its entry and 确认 wait disabled under the busy pointer. At the
+    // end one login found fills the field as a paste would; among several the user chooses; none
+    // gives a notice saying why.
     void readCookieFromBrowser();
+    // Stops a read of the browsers under way and waits for it, `bound` at most (the program
+    // quitting); false when it is still running then.
+    bool stopBrowserRead(std::chrono::milliseconds bound);
 
     // A modal information box over the window, titled "提示", with one OK button.
     void showNotice(const QString& text);
@@ -89,9 +100,17 @@ private:
     void markUnknown(int row);
     void endForSignal(const UnfollowBatch& batch);
 
+    // The read of the browsers has ended: the controls come back, and what it found is shown.
+    void showBrowserLogins();
+    void showReading(bool reading);
+
     ServiceClient client_;
     std::unique_ptr<Dialogs> dialogs_;
     SessionState session_;
     QPointer<BatchProgress> progress_;  // while a batch runs
     int endingSignal_ = 0;              // the signal that stops the batch under way
+    CookieFieldMenu* cookieMenu_ = nullptr;     // the field's child
+    std::unique_ptr<BrowserRead> browserRead_;  // while the browsers are read
+    std::optional<BusyCursor> readingCursor_;   // as long as browserRead_
+    bool fieldHadFocus_ = false;                // when the read began
 };

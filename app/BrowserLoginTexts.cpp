@@ -96,11 +96,18 @@ QStringList chooserRow(const BrowserLogin& login)
 QString noBrowserLoginNotice(const std::vector<BrowserMiss>& misses)
 {
     QStringList lines{QStringLiteral("没有在浏览器中找到 Tavo 的登录：")};
+    QStringList notInstalled;
     bool sealed = false;
     for (const BrowserMiss& miss : misses) {
-        lines << QString::fromStdString(miss.browser) + QStringLiteral("：") + reasonText(miss.why);
+        const QString browser = QString::fromStdString(miss.browser);
+        if (miss.why == BrowserMiss::Why::NotInstalled)
+            notInstalled << browser;
+        else
+            lines << browser + QStringLiteral("：") + reasonText(miss.why);
         sealed = sealed || miss.why == BrowserMiss::Why::Sealed;
     }
+    if (!notInstalled.isEmpty())
+        lines << reasonText(BrowserMiss::Why::NotInstalled) + QStringLiteral("：") + notInstalled.join(QStringLiteral("、"));
     lines << QString();
     if (sealed)
         lines << QStringLiteral("新版 Chrome 和 Edge 把 cookie 加密封存在浏览器自身，其他程序无法读取，本工具也不会尝试；"

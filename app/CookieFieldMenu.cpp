@@ -46,7 +46,8 @@ void CookieFieldMenu::popUp(const QPoint& globalPos)
     QMenu* menu = field_.createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    const QAction* entry = menu->addAction(browserEntryText());
+    QAction* entry = menu->addAction(browserEntryText());
+    entry->setEnabled(entryEnabled_);
     connect(entry, &QAction::triggered, this, &CookieFieldMenu::readFromBrowser);
     menu->popup(globalPos);
 }

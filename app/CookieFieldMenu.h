@@ -16,6 +16,9 @@ public:
     // Becomes the field's child and watches its events.
     explicit CookieFieldMenu(QLineEdit& field);
 
+    // Whether the entry can be chosen in the menus opened from now on (not while a read runs).
+    void setEntryEnabled(bool enabled) { entryEnabled_ = enabled; }
+
 signals:
     // The entry was chosen.
     void readFromBrowser();
@@ -29,4 +32,5 @@ private:
     QPoint atTextCursor() const;
 
     QLineEdit& field_;
+    bool entryEnabled_ = true;
 };

@@ -6,9 +6,12 @@
 #include "HighDpiScaling.h"
 #include "QuitSignals.h"
 
+#include "BrowserRead.h"
+
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 int runProgram(int argc, char* argv[], ServiceSettings settings, const std::function<void(Main&)>& drive)
@@ -29,5 +32,13 @@ int runProgram(int argc, char* argv[], ServiceSettings settings, const std::func
     window.show();
     if (drive)
         drive(window);
-    return app.exec();
+    const int status = app.exec();
+    if (!window.stopBrowserRead(BrowserRead::stopWait)) {
+        // The read is stuck in a call that nothing cuts short (a keyring over D-Bus). Its thread
+        // cannot be joined and must not run on into Qt's teardown: the program leaves here. The
+        // read holds nothing but this process's memory.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -1,16 +1,25 @@
 // The tool's own program, pointed at a listener and driven as a user would: it logs in with the
 // cookie in TAVO_TEST_COOKIE, opens the group and, asked to with "batch", ticks every row and
 // unfollows them, answering the question with yes. The test then signals it.
-//   program_signal_child BASE_URL CA_FILE idle|batch
+// With "commands" it takes commands on standard input, one a line: "read" chooses the cookie
+// field's menu entry "从浏览器读取 cookie", "close" closes the window. It says "ready" on standard
+// output once it listens, and "reading" once the read it was told to start runs.
+//   program_signal_child BASE_URL CA_FILE idle|batch|commands
 #include "App.h"
 #include "Program.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -45,12 +54,56 @@ void drive(Main& window, bool batch)
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 }
 
+void say(const char* line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+// Right-clicks the cookie field and clicks the menu's last entry, "从浏览器读取 cookie".
+void chooseBrowserEntry(Main& window)
+{
+    QLineEdit& field = *window.lineEdit;
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, Qt::NoModifier, field.mapTo(&window, field.rect().center()));
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (menu && menu->isVisible() && !menu->actions().isEmpty())
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().back()).center());
+    }
+    // The read starts from the event loop, once the click is over.
+    QTimer::singleShot(0, &window, [&window] { say(window.lineEdit->isEnabled() ? "not reading" : "reading"); });
+}
+
+void obey(Main& window, const QByteArray& command)
+{
+    if (command == "read")
+        chooseBrowserEntry(window);
+    else if (command == "close")
+        window.close();
+}
+
+void listenForCommands(Main& window)
+{
+    auto* commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
+    QObject::connect(commands, &QSocketNotifier::activated, &window, [&window, commands] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            commands->setEnabled(false);
+            return;
+        }
+        for (const QByteArray& command : QByteArray(buffer, static_cast<int>(got)).split('\n'))
+            obey(window, command.trimmed());
+    });
+    say("ready");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s BASE_URL CA_FILE idle|batch\n", argv[0]);
+        std::fprintf(stderr, "usage: %s BASE_URL CA_FILE idle|batch|commands\n", argv[0]);
         return 2;
     }
     ServiceSettings settings;
@@ -58,8 +111,14 @@ int main(int argc, char* argv[])
     settings.profileBase = "https://space.tavo.com";
     settings.extraCaFile = argv[2];
     const bool batch = std::strcmp(argv[3], "batch") == 0;
+    const bool commands = std::strcmp(argv[3], "commands") == 0;
     int qtArgc = 1;
-    return runProgram(qtArgc, argv, settings, [batch](Main& window) {
-        QTimer::singleShot(0, &window, [&window, batch] { drive(window, batch); });
+    return runProgram(qtArgc, argv, settings, [batch, commands](Main& window) {
+        QTimer::singleShot(0, &window, [&window, batch, commands] {
+            if (commands)
+                listenForCommands(window);
+            else
+                drive(window, batch);
+        });
     });
 }

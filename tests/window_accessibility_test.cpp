@@ -1,7 +1,8 @@
 // What assistive technology learns from the window, through Qt's accessibility API with Qt's
 // accessibility switched on: the cookie never, in any event or text; the names of the controls and
 // of each row's check box; a done row's outcome; the progress of a batch; a notice's text. And the
-// keyboard: Tab through the rows and out of the table; the progress dialog's place.
+// keyboard: Tab through the rows and out of the table; the progress dialog's place. The cookie
+// controls while the browsers are read.
 #include "support/window_AccessibilityRecorder.h"
 #include "support/window_BrowserProfiles.h"
 #include "support/window_LoggedInWindow.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -216,6 +218,49 @@ TEST_F(WindowAccessibility, TheCookieFieldIsAPasswordFieldNamedByItsCaption)
     EXPECT_EQ(labels.front().first->object(), window->label_3);
     EXPECT_EQ(field.text(QAccessible::Value).size(), window->lineEdit->displayText().size());
     EXPECT_EQ(field.textInterface()->characterCount(), window->lineEdit->displayText().size());
+}
+
+// ---- A read of the browsers ----------------------------------------------------------------------
+
+// The bus the test runs on: BrowserHome points the program at none, the case below back at it.
+const std::string testSessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString();
+
+int stateChangesOf(const std::vector<RecordedEvent>& events, const QObject* object)
+{
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [object](const RecordedEvent& event) {
+        return event.object == object && event.type == QAccessible::StateChanged;
+    }));
+}
+
+// While a read waits on a keyring that never answers (support/browser/silent-keyring-session.sh),
+// assistive technology hears the cookie field and 确认 become unavailable, finds them so, and hears
+// them come back when the read ends.
+TEST_F(WindowAccessibility, DuringAReadTheCookieControlsAreUnavailableThenComeBack)
+{
+    if (!qEnvironmentVariableIsSet("TAVO_TEST_SILENT_KEYRING"))
+        GTEST_SKIP() << "needs a Secret Service that never answers: run under support/browser/silent-keyring-session.sh";
+    const BrowserHome browsers;
+    const EnvironmentOverride bus("DBUS_SESSION_BUS_ADDRESS", testSessionBus);
+    browserstores::ChromiumStoreOptions v11;
+    v11.prefix = "v11";
+    v11.password = "only0in0the0keyring";
+    browserstores::addChromiumProfile(browsers.chromiumRoot(), "Default", "Person 1",
+                                      cookiesSending(tavo->cookie(), hostOf(tavo->service.baseUrl())), v11);
+    QLineEdit& field = *window->lineEdit;
+    accessibility.events.clear();
+
+    chooseBrowserEntry(field);
+    QTest::qWait(300);
+    EXPECT_TRUE(interfaceOf(&field).state().disabled);
+    EXPECT_TRUE(interfaceOf(window->pushButton_3).state().disabled);
+    EXPECT_EQ(stateChangesOf(accessibility.events, &field), 1);
+    EXPECT_EQ(stateChangesOf(accessibility.events, window->pushButton_3), 1);
+
+    ASSERT_TRUE(awaitBrowserRead(field));
+    EXPECT_FALSE(interfaceOf(&field).state().disabled);
+    EXPECT_FALSE(interfaceOf(window->pushButton_3).state().disabled);
+    EXPECT_EQ(stateChangesOf(accessibility.events, &field), 2);
+    EXPECT_EQ(stateChangesOf(accessibility.events, window->pushButton_3), 2);
 }
 
 // ---- Names and outcomes -------------------------------------------------------------------------

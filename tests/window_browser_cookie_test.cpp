@@ -1,7 +1,9 @@
 // Reading the cookie out of the user's browsers through the cookie field's context menu, opened
 // as a user opens it: one login fills the field as a paste would and sends nothing; among several
-// the user chooses; none gives one notice saying why per browser. The browsers' files stay as they
-// were and no copy stays in the scratch folder. Then 确认 with the line read lists the groups.
+// the user chooses; none gives one notice saying why per browser found, and which are not
+// installed. The browsers' files stay as they were and no copy stays in the scratch folder. Then
+// 确认 with the line read lists the groups. The read runs off the UI thread: with a keyring that
+// never answers the window paints and answers meanwhile, and the read ends by its deadline.
 #include "support/window_BrowserProfiles.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
@@ -11,7 +13,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
@@ -19,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -46,14 +52,21 @@ const QStringList linuxBrowsers{QStringLiteral("Firefox"),       QStringLiteral(
                                 QStringLiteral("Brave"),         QStringLiteral("Vivaldi"),
                                 QStringLiteral("Opera")};
 
-// The notice when no login was found, with each browser's reason (by default: not installed).
+// The notice when no login was found: each browser found with its reason, in the notice's order,
+// then those not installed (the rest) on one line.
 QString noLoginNotice(const std::map<QString, QString>& reasons, bool sealed = false)
 {
     QStringList lines{noLoginHead};
+    QStringList notInstalled;
     for (const QString& browser : linuxBrowsers) {
         const auto reason = reasons.find(browser);
-        lines << browser + QStringLiteral("：") + (reason == reasons.end() ? QStringLiteral("未安装") : reason->second);
+        if (reason == reasons.end())
+            notInstalled << browser;
+        else
+            lines << browser + QStringLiteral("：") + reason->second;
     }
+    if (!notInstalled.isEmpty())
+        lines << QStringLiteral("未安装：") + notInstalled.join(QStringLiteral("、"));
     lines << QString();
     if (sealed)
         lines << sealedExplained;
@@ -107,8 +120,9 @@ protected:
 
 class WindowBrowserCookieMenu : public WindowBrowserCookie, public ::testing::WithParamInterface<MenuWay> {};
 
-// Right click, menu key or Shift+F10: one menu, Qt's own entries, a separator, then the entry.
-TEST_P(WindowBrowserCookieMenu, OpensWithQtsOwnEntriesThenTheEntry)
+// Right click, menu key or Shift+F10: one menu, Qt's own entries, a separator, then the entry,
+// which starts the read (with no browser installed: the notice says so).
+TEST_P(WindowBrowserCookieMenu, OpensWithQtsOwnEntriesThenTheEntryThatReads)
 {
     QLineEdit& field = *window->lineEdit;
     field.setText(QStringLiteral("typed0text"));
@@ -125,12 +139,21 @@ TEST_P(WindowBrowserCookieMenu, OpensWithQtsOwnEntriesThenTheEntry)
     for (const QAction* action : menus.front()->actions())
         shown << (action->isSeparator() ? QStringLiteral("--") : action->text());
     EXPECT_EQ(shown, expected);
-    EXPECT_TRUE(entryOf(*menus.front(), browserEntry)->isEnabled());
-    EXPECT_GT(expected.size(), 4) << "Qt's own entries";
+    QAction* entry = entryOf(*menus.front(), browserEntry);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry, menus.front()->actions().back());
+    EXPECT_TRUE(entry->isEnabled());
     EXPECT_EQ(field.toolTip(), QStringLiteral("右键菜单可从浏览器读取 cookie"));
 
     QTest::keyClick(menus.front(), Qt::Key_Escape);
     EXPECT_TRUE(shownMenus().empty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field.isEnabled()) << "closed without choosing, the menu started a read";
+    EXPECT_EQ(boxes->notices(), QStringList());
+
+    readLeavingNoTrace(GetParam());
+    const QString noneInstalled = noLoginNotice({});
+    EXPECT_EQ(boxes->notices(), QStringList{noneInstalled});
     EXPECT_EQ(field.text(), QStringLiteral("typed0text"));
 }
 
@@ -407,6 +430,144 @@ const std::vector<NoLoginCase> noLoginCases{
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowBrowserCookieNone, ::testing::ValuesIn(noLoginCases),
                          [](const ::testing::TestParamInfo<NoLoginCase>& info) { return std::string(info.param.name); });
+
+// ---- Values no request may carry ----------------------------------------------------------------
+
+struct UnsendableValue {
+    const char* name;
+    std::string value;
+};
+
+void PrintTo(const UnsendableValue& v, std::ostream* out)
+{
+    *out << v.name;
+}
+
+class WindowBrowserCookieUnsendable : public WindowBrowserCookie, public ::testing::WithParamInterface<UnsendableValue> {};
+
+// A C1 control the sender refuses, and a byte that is not UTF-8 as Firefox stores it, raw: the
+// field would hold other bytes than the browser sends. The browser's reason, the field empty.
+TEST_P(WindowBrowserCookieUnsendable, GivesThatBrowsersReasonAndLeavesTheFieldEmpty)
+{
+    std::vector<TestCookie> cookies = sampleLogin();
+    cookies.back().value = GetParam().value;
+    addFirefox("default-release", cookies);
+
+    readLeavingNoTrace();
+
+    const QString firefoxBadValue = noLoginNotice({{QStringLiteral("Firefox"), badValue}});
+    EXPECT_EQ(boxes->notices(), QStringList{firefoxBadValue});
+    EXPECT_TRUE(boxes->choosers.empty());
+    EXPECT_EQ(window->lineEdit->text(), QString());
+    EXPECT_TRUE(tavo->service.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WindowBrowserCookieUnsendable,
+                         ::testing::Values(UnsendableValue{"NextLine", "fake\xC2\x85sid"},
+                                           UnsendableValue{"NotUtf8", "fake\xFFsid"}),
+                         [](const ::testing::TestParamInfo<UnsendableValue>& info) { return std::string(info.param.name); });
+
+// ---- A keyring that never answers ---------------------------------------------------------------
+
+// The bus the test runs on: BrowserHome points the program at none, this fixture back at it.
+const std::string testSessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString();
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Chromium, Google Chrome and Brave, each with v11 values, whose password only the keyring has;
+// the Secret Service on the bus takes every call and answers none (support/browser/
+// silent-keyring-session.sh).
+class WindowBrowserCookieSilentKeyring : public WindowBrowserCookie {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("TAVO_TEST_SILENT_KEYRING"))
+            GTEST_SKIP() << "needs a Secret Service that never answers: run under support/browser/silent-keyring-session.sh";
+        browserstores::ChromiumStoreOptions v11;
+        v11.prefix = "v11";
+        v11.password = "only0in0the0keyring";
+        addChromium("Default", "Person 1", sampleLogin(), v11);
+        const std::string config = browsers.home.path() + "/.config";
+        browserstores::addChromiumProfile(config + "/google-chrome", "Default", "Person 1", sampleLogin(), v11);
+        browserstores::addChromiumProfile(config + "/BraveSoftware/Brave-Browser", "Default", "Person 1", sampleLogin(),
+                                          v11);
+    }
+
+    EnvironmentOverride bus_{"DBUS_SESSION_BUS_ADDRESS", testSessionBus};
+};
+
+const QString keyringSilent = QStringLiteral("系统密钥环没有回应");
+
+// The read waits for the keyring once, within its one deadline (5 s), not once per browser; and
+// meanwhile the window paints and answers, its cookie controls disabled under the busy pointer.
+TEST_F(WindowBrowserCookieSilentKeyring, TheWholeReadEndsWithinTheDeadlineAndTheWindowAnswersMeanwhile)
+{
+    QLineEdit& field = *window->lineEdit;
+    field.setText(QStringLiteral("typed0text"));
+    PaintCounter paints(*window);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, window.get(), [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+        window->update();
+    });
+    ticks.start(20);
+
+    chooseBrowserEntry(field);
+    EXPECT_FALSE(field.isEnabled());
+    EXPECT_FALSE(window->pushButton_3->isEnabled());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    // A menu opened on the field now (the disabled field takes no click: sent to it straight).
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1), field.mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(&field, &request);
+    ASSERT_EQ(shownMenus().size(), 1u);
+    QAction* entry = entryOf(*shownMenus().front(), browserEntry);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isEnabled());
+    shownMenus().front()->close();
+    const int paintsBefore = paints.count;
+    lastTick = clock.elapsed();
+    longestGap = 0;
+
+    const bool ended = awaitBrowserRead(field);
+    const qint64 took = clock.elapsed();
+    ticks.stop();
+
+    ASSERT_TRUE(ended) << "the read has not ended";
+    EXPECT_LT(took, 8000) << "the deadline of the whole read is 5 s";
+    EXPECT_LT(longestGap, 1000) << "the window did not answer for that long";
+    EXPECT_GT(paints.count, paintsBefore + 10) << "the window did not paint during the read";
+    const QString silentEach = noLoginNotice({{QStringLiteral("Chromium"), keyringSilent},
+                                              {QStringLiteral("Google Chrome"), keyringSilent},
+                                              {QStringLiteral("Brave"), keyringSilent}});
+    EXPECT_EQ(boxes->notices(), QStringList{silentEach});
+    EXPECT_TRUE(field.isEnabled());
+    EXPECT_TRUE(window->pushButton_3->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(field.text(), QStringLiteral("typed0text"));
+    openContextMenu(field, MenuWay::RightClick);
+    ASSERT_EQ(shownMenus().size(), 1u);
+    EXPECT_TRUE(entryOf(*shownMenus().front(), browserEntry)->isEnabled());
+    shownMenus().front()->close();
+}
 
 // Windows' Chromium family seals its cookies to the browser itself: the notice says so and points
 // to Firefox and the manual way.

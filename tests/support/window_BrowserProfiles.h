@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -204,8 +205,8 @@ inline void clickEntry(QMenu& menu, QAction& entry)
 
 inline const QString browserEntry = QStringLiteral("从浏览器读取 cookie");
 
-// Opens the cookie field's context menu and clicks "从浏览器读取 cookie" in it.
-inline void readFromBrowser(QLineEdit& field, MenuWay way = MenuWay::RightClick)
+// Opens the cookie field's context menu and clicks "从浏览器读取 cookie" in it: the read starts.
+inline void chooseBrowserEntry(QLineEdit& field, MenuWay way = MenuWay::RightClick)
 {
     openContextMenu(field, way);
     const std::vector<QMenu*> menus = shownMenus();
@@ -213,6 +214,22 @@ inline void readFromBrowser(QLineEdit& field, MenuWay way = MenuWay::RightClick)
     QAction* entry = entryOf(*menus.front(), browserEntry);
     ASSERT_NE(entry, nullptr) << nameOf(way);
     clickEntry(*menus.front(), *entry);
+}
+
+// Far beyond the read's own deadline: a read that takes this long has hung.
+inline constexpr std::chrono::milliseconds readHangs{30000};
+
+// Lets the event loop run until the read under way has ended: the field is enabled again.
+inline bool awaitBrowserRead(const QLineEdit& field, std::chrono::milliseconds bound = readHangs)
+{
+    return QTest::qWaitFor([&field] { return field.isEnabled(); }, static_cast<int>(bound.count()));
+}
+
+// Reads from the browsers through the field's menu, and lets the read run to its end.
+inline void readFromBrowser(QLineEdit& field, MenuWay way = MenuWay::RightClick)
+{
+    chooseBrowserEntry(field, way);
+    EXPECT_TRUE(awaitBrowserRead(field)) << "the read has not ended";
 }
 
 }  // namespace windowtest
