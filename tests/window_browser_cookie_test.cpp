@@ -1,7 +1,7 @@
 // Reading the cookie out of the user's browsers through the cookie field's context menu, opened
 // as a user opens it: one login fills the field as a paste would and sends nothing; among several
 // the user chooses; none gives one notice saying why per browser found, and which are not
-// installed. The browsers' files stay as they were and no copy stays in the scratch folder. Then
+// installed. The browsers' files stay as they were and nothing appears in the runtime or temp folder. Then
 // 确认 with the line read lists the groups. The read runs off the UI thread: with a keyring that
 // never answers the window paints and answers meanwhile, and the read ends by its deadline.
 #include "support/window_BrowserProfiles.h"
@@ -94,7 +94,7 @@ protected:
     }
 
     // Reads from the browsers through the menu; the browsers' files must be as they were, and the
-    // scratch folder as empty, afterwards.
+    // runtime and temp folder as empty, afterwards.
     void readLeavingNoTrace(MenuWay way = MenuWay::RightClick)
     {
         const auto before = browsers.browserFiles();

@@ -60,8 +60,8 @@ private:
 };
 
 // A home of the user's own (Linux), or %APPDATA% and %LOCALAPPDATA% (Windows), with no browser in
-// it yet, and a scratch folder for the private copies: $XDG_RUNTIME_DIR, or the temp folder on
-// Windows. The session bus is one that is not there, so no keyring of the machine is asked.
+// it yet, and an empty folder as $XDG_RUNTIME_DIR and the temp folder, where a program would put
+// scratch files: a read must leave it empty. The session bus is one that is not there, so no keyring of the machine is asked.
 class BrowserHome {
 public:
     BrowserHome()
@@ -90,7 +90,7 @@ public:
     // Every file of the browsers, with its bytes.
     std::map<std::string, std::string> browserFiles() const { return browserstores::filesUnder(home.path()); }
 
-    // Everything in the scratch folder, folders included.
+    // Everything in the runtime and temp folder, folders included.
     std::vector<std::string> scratchEntries() const
     {
         std::vector<std::string> entries;

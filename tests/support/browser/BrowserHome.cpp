@@ -96,7 +96,6 @@ BrowserPlaces BrowserHome::places() const
 {
     BrowserPlaces places;
     places.home = path();
-    places.scratch = scratch();
     return places;
 }
 
