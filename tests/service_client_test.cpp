@@ -622,7 +622,7 @@ TEST(ServiceClientWire, AnEmptyCookieGoesOutAsACookieHeaderWithAnEmptyValue)
     client.fetchTags("", userId);
     client.fetchMyInfo("", userId);
     client.fetchTagPage("", userId, 0, 1);
-    EXPECT_THROW(client.postModify("", followedMid, "x"), ServiceError);  // the empty reply is no JSON
+    EXPECT_THROW(client.postModify("", followedMid, "x"), UnknownOutcome);  // the empty reply says nothing
 
     const std::vector<std::string> heads = recorder.heads();
     ASSERT_EQ(heads.size(), 4u);
@@ -658,7 +658,7 @@ TEST(ServiceClientLocale, FormEncodingDoesNotDependOnTheLocale)
         bytes += static_cast<char>(c);
         encoded += std::string("%") + hex[c >> 4] + hex[c & 0x0F];
     }
-    EXPECT_THROW(client.postModify(tavo.cookie(), followedMid, "aZ09-._~ +&=" + bytes), ServiceError);  // not the token
+    EXPECT_THROW(client.postModify(tavo.cookie(), followedMid, "aZ09-._~ +&=" + bytes), Refusal);  // not the token
     const auto requests = tavo.service.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].body.find("&csrf=aZ09-._~%20%2B%26%3D" + encoded + "&extend_content="), std::string::npos)
