@@ -249,8 +249,7 @@ TEST(GbkSample, ReadAsUtf8IsSomethingElse)
     for (const auto& texts : {groupNames, firstPage, secondPage, std::vector<std::string>{gbkRefusalMessage}}) {
         QStringList misread, meant;
         for (const std::string& text : texts) {
-            const std::string gbk = toGbk(text);
-            misread << QString::fromUtf8(QByteArray::fromStdString(gbk));
+            misread << QString::fromUtf8(QByteArray::fromStdString(toGbk(text)));
             meant << QString::fromStdString(text).replace(QStringLiteral("🎮"), QStringLiteral("?"));
         }
         EXPECT_NE(misread, meant) << meant.join(' ').toStdString();
