@@ -2,12 +2,12 @@
 // Yes, against the service at the address given; prints the press's wall time and the longest
 // stall of the event loop during it, in milliseconds. The batch benchmark runs it as a child
 // process, built from this tree and from the build before the batch ran off the UI thread, so
-// that it compiles against both.
+// that it compiles against both. The cookie comes from the parent, which serves the sample: the
+// build before has a sample of its own, whose cookie today's stand-in no longer takes.
 //
-//   bench_batch_child API_BASE CA_FILE
+//   TAVO_BENCH_COOKIE=COOKIE bench_batch_child API_BASE CA_FILE
 #include "App.h"
 #include "FontSubstitutes.h"
-#include "SampleData.h"
 #include "support/TestService.h"
 #include "support/window_ScriptedDialogs.h"
 
@@ -29,6 +29,7 @@ namespace {
 
 const QString groupName = QStringLiteral("游戏区");  // 120 accounts: a full first page
 const QString doneNotice = QStringLiteral("一键取消关注成功！");
+const char* const cookieVariable = "TAVO_BENCH_COOKIE";
 
 // Ticks of a timer that fires as often as the event loop lets it: the gaps between them are the
 // stalls. The first and last gap run from and to the measured span's ends.
@@ -77,8 +78,8 @@ try {
 #endif
     QApplication app(argc, argv);
     installFontSubstitutes();
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s API_BASE CA_FILE\n", argv[0]);
+    if (argc != 3 || qEnvironmentVariableIsEmpty(cookieVariable)) {
+        std::fprintf(stderr, "usage: %s=COOKIE %s API_BASE CA_FILE\n", cookieVariable, argv[0]);
         return 2;
     }
     ServiceSettings settings = testsupport::settingsFor(argv[1]);
@@ -90,7 +91,7 @@ try {
     if (!QTest::qWaitForWindowExposed(&window))
         throw std::runtime_error("the window was never exposed");
 
-    window.lineEdit->setText(QString::fromStdString(SampleData::standard().cookie()));
+    window.lineEdit->setText(qEnvironmentVariable(cookieVariable));
     window.getTags();
     const QList<QTreeWidgetItem*> items = window.treeWidget->findItems(groupName, Qt::MatchExactly);
     if (items.isEmpty())

@@ -6,7 +6,7 @@
 // the front next to the stand-in; then the longest stall of the event loop
 // during a batch in which one unfollow hangs for 5 s, straight to the stand-in, so that the
 // reload after the batch, which runs on the UI thread, costs no round trip of the proxy's.
-// Each side is a child process (batch_child.cpp).
+// Each side is a child process (batch_child.cpp), handed the sample's cookie in its environment.
 //
 //   bench_latency BEFORE_CHILD [repetitions]
 #include "LatencyProxy.h"
@@ -112,6 +112,13 @@ SampleData plainSample()
     return data;
 }
 
+// Both sides log in with the cookie of the sample served here, not the one of their own tree.
+void handChildrenTheCookie()
+{
+    if (setenv("TAVO_BENCH_COOKIE", plainSample().cookie().c_str(), 1) != 0)
+        throw std::runtime_error("cannot set the children's cookie");
+}
+
 Run measure(const std::string& child, std::optional<Fault> fault = std::nullopt)
 {
     testsupport::TestService tavo(plainSample());
@@ -161,6 +168,7 @@ try {
         return 2;
     }
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : defaultRepetitions;
+    handChildrenTheCookie();  // before any thread starts
     const std::string child = siblingPath("bench_batch_child");
     std::vector<Side> sides = {{"before (073ed79)", argv[1], false, {}, {}, {}, {}},
                                {"this build", child, false, {}, {}, {}, {}},

@@ -16,18 +16,23 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=ON -DTAVO_B
 cmake --build "$build" --target tavo_benchmarks -j"$(nproc)"
 
 # The build before the batch ran off the UI thread and kept its connection, with the same batch
-# child built in its tree: its sources as committed, unpacked beside this build.
+# child built in its tree: its sources as committed, unpacked beside this build once.
 before_commit=073ed79
 before=$build/before-$before_commit
-if [ ! -x "$before/build/bench/bench_batch_child" ]; then
+if [ ! -f "$before/unpacked" ]; then
   rm -rf "$before"
   mkdir -p "$before/src"
   git archive "$before_commit" | tar -x -C "$before/src"
-  cp bench/batch_child.cpp bench/BatchChild.cmake "$before/src/bench/"
   echo 'include(${CMAKE_CURRENT_SOURCE_DIR}/BatchChild.cmake)' >>"$before/src/bench/CMakeLists.txt"
-  cmake -S "$before/src" -B "$before/build" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=ON -DTAVO_BUILD_BENCH=ON
-  cmake --build "$before/build" --target bench_batch_child -j"$(nproc)"
+  touch "$before/unpacked"
 fi
+# This tree's child, copied over only when it differs, so that an unchanged one is not rebuilt
+# and a changed one is.
+for file in batch_child.cpp BatchChild.cmake; do
+  cmp -s "bench/$file" "$before/src/bench/$file" || cp "bench/$file" "$before/src/bench/"
+done
+cmake -S "$before/src" -B "$before/build" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=ON -DTAVO_BUILD_BENCH=ON
+cmake --build "$before/build" --target bench_batch_child -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 runtime=$(mktemp -d)  # Qt wants a private runtime directory; none exists on a headless machine

@@ -7,7 +7,10 @@
 #include "ServiceClient.h"
 #include "ServiceError.h"
 #include "RawHeadRecorder.h"
+#include "Refusal.h"
+#include "ServiceBusy.h"
 #include "UnfollowReply.h"
+#include "UnknownOutcome.h"
 #include "UpRow.h"
 #include "support/LatinLocale.h"
 #include "support/TestService.h"
@@ -21,6 +24,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +102,41 @@ Fault scripted(int status, std::optional<std::string> body, std::optional<std::s
     fault.body = std::move(body);
     fault.contentType = std::move(contentType);
     return fault;
+}
+
+// What became of an unfollow: the kind of failure it threw, which alone decides whether the
+// window blames the cookie or calls the outcome unknown, and the reason the user is shown.
+struct UnfollowOutcome {
+    std::string kind;  // "accepted" when it returned
+    std::string reason;
+
+    bool operator==(const UnfollowOutcome& other) const { return kind == other.kind && reason == other.reason; }
+};
+
+void PrintTo(const UnfollowOutcome& outcome, std::ostream* out)
+{
+    *out << outcome.kind << " (" << outcome.reason << ")";
+}
+
+const UnfollowOutcome accepted{"accepted", {}};
+UnfollowOutcome refusal(std::string reason) { return {"Refusal", std::move(reason)}; }
+UnfollowOutcome unknown(std::string reason) { return {"UnknownOutcome", std::move(reason)}; }
+UnfollowOutcome busy(std::string reason) { return {"ServiceBusy", std::move(reason)}; }
+
+UnfollowOutcome outcomeOf(const std::function<void()>& unfollow)
+{
+    try {
+        unfollow();
+        return accepted;
+    } catch (const Refusal& e) {
+        return refusal(e.reason());
+    } catch (const UnknownOutcome& e) {
+        return unknown(e.reason());
+    } catch (const ServiceBusy& e) {
+        return busy(e.reason());
+    } catch (const ServiceError& e) {
+        return {"ServiceError", e.reason()};
+    }
 }
 
 class ServiceClientTest : public ::testing::Test {
@@ -201,35 +240,47 @@ TEST_F(ServiceClientTest, UnfollowRefusedByTheServiceThrowsAndChangesNothing)
 {
     const std::string csrf = cookieCsrf(cookie);
     const auto before = groupMembers(tavo.service.data());
-    const std::pair<std::string, std::string> refusals[] = {
-        {cookie, "not-the-token"},                                         // csrf mismatch: code -111
-        {"DedeUserID=42; tavo_jct=" + csrf, csrf},                          // no session: code -101
-        {"DedeUserID=42; tavo_session=stale; tavo_jct=" + csrf, csrf},         // unknown session
-        {"DedeUserID=42; tavo_session=fake0session0token0for0tests; tavo_jct=x", "x"},  // token not the session's
+    const struct {
+        const char* label;
+        std::string cookie;
+        std::string csrf;
+        std::string reason;
+    } refusals[] = {
+        {"csrf mismatch", cookie, "not-the-token", "csrf 校验失败"},
+        {"no session", "DedeUserID=42; tavo_jct=" + csrf, csrf, "账号未登录"},
+        {"unknown session", "DedeUserID=42; tavo_session=stale; tavo_jct=" + csrf, csrf, "账号未登录"},
+        {"token not the session's", "DedeUserID=42; tavo_session=fake0session0token0for0tests; tavo_jct=x", "x",
+         "csrf 校验失败"},
     };
-    for (const auto& [sentCookie, sentCsrf] : refusals) {
-        SCOPED_TRACE(sentCookie + " / " + sentCsrf);
-        EXPECT_THROW(client.postModify(sentCookie, followedMid, sentCsrf), ServiceError);
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.label);
+        EXPECT_EQ(outcomeOf([&] { client.postModify(r.cookie, followedMid, r.csrf); }), refusal(r.reason));
     }
     EXPECT_EQ(groupMembers(tavo.service.data()), before);
 }
 
+// A refusal is the service's own answer, given in full; anything that does not say what became of
+// the request leaves its outcome unknown, and the window must not blame the cookie for it.
 TEST_F(ServiceClientTest, UnfollowReturnsOnlyOnASuccessfulJsonCodeZero)
 {
-    struct Case {
+    const std::string unreadable = "服务的回复无法识别";
+    const struct {
         std::string label;
         std::optional<Fault> fault;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"the service's own answer", std::nullopt, true},
-        {"a JSONP call of code 0", scripted(0, R"(__jp9({"code":0,"message":"0","ttl":1}))"), true},
-        {"a refusal code", scripted(0, R"({"code":-111,"message":"csrf 校验失败","ttl":1})"), false},
-        {"code as text", scripted(0, R"({"code":"0","message":"0"})"), false},
-        {"no code", scripted(0, R"({"message":"0","ttl":1})"), false},
-        {"an HTML page", scripted(0, "<html><body>维护中</body></html>", "text/html"), false},
-        {"an empty body", scripted(0, ""), false},
-        {"an error status with code 0", scripted(500, R"({"code":0,"message":"0","ttl":1})"), false},
+        UnfollowOutcome outcome;
+    } cases[] = {
+        {"the service's own answer", std::nullopt, accepted},
+        {"a JSONP call of code 0", scripted(0, R"(__jp9({"code":0,"message":"0","ttl":1}))"), accepted},
+        {"a refusal code", scripted(0, R"({"code":-111,"message":"csrf 校验失败","ttl":1})"), refusal("csrf 校验失败")},
+        {"a refusal code without a message", scripted(0, R"({"code":-400,"ttl":1})"), refusal("服务拒绝了取消关注")},
+        {"code as text", scripted(0, R"({"code":"0","message":"0"})"), refusal("0")},
+        {"no code", scripted(0, R"({"message":"0","ttl":1})"), refusal("0")},
+        {"a client error status", scripted(404, std::nullopt), refusal("服务回复了错误状态 404")},
+        {"too many requests", scripted(429, std::nullopt), busy("请求过于频繁，服务暂不受理（429）")},
+        {"an HTML page", scripted(0, "<html><body>维护中</body></html>", "text/html"), unknown(unreadable)},
+        {"an empty body", scripted(0, ""), unknown(unreadable)},
+        {"an error status with code 0", scripted(500, R"({"code":0,"message":"0","ttl":1})"),
+         unknown("服务处理请求时出错（500）")},
     };
     const std::string csrf = cookieCsrf(cookie);
     for (const auto& c : cases) {
@@ -237,10 +288,7 @@ TEST_F(ServiceClientTest, UnfollowReturnsOnlyOnASuccessfulJsonCodeZero)
         tavo.service.clearFaults();
         if (c.fault)
             tavo.service.setFault("/x/relation/modify", *c.fault);
-        if (c.accepted)
-            EXPECT_NO_THROW(client.postModify(cookie, followedMid, csrf));
-        else
-            EXPECT_THROW(client.postModify(cookie, followedMid, csrf), ServiceError);
+        EXPECT_EQ(outcomeOf([&] { client.postModify(cookie, followedMid, csrf); }), c.outcome);
     }
 }
 
@@ -574,7 +622,7 @@ TEST(ServiceClientWire, AnEmptyCookieGoesOutAsACookieHeaderWithAnEmptyValue)
     client.fetchTags("", userId);
     client.fetchMyInfo("", userId);
     client.fetchTagPage("", userId, 0, 1);
-    EXPECT_THROW(client.postModify("", followedMid, "x"), ServiceError);  // the empty reply is no JSON
+    EXPECT_THROW(client.postModify("", followedMid, "x"), UnknownOutcome);  // the empty reply says nothing
 
     const std::vector<std::string> heads = recorder.heads();
     ASSERT_EQ(heads.size(), 4u);
@@ -610,7 +658,7 @@ TEST(ServiceClientLocale, FormEncodingDoesNotDependOnTheLocale)
         bytes += static_cast<char>(c);
         encoded += std::string("%") + hex[c >> 4] + hex[c & 0x0F];
     }
-    EXPECT_THROW(client.postModify(tavo.cookie(), followedMid, "aZ09-._~ +&=" + bytes), ServiceError);  // not the token
+    EXPECT_THROW(client.postModify(tavo.cookie(), followedMid, "aZ09-._~ +&=" + bytes), Refusal);  // not the token
     const auto requests = tavo.service.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].body.find("&csrf=aZ09-._~%20%2B%26%3D" + encoded + "&extend_content="), std::string::npos)

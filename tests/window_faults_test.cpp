@@ -2,6 +2,7 @@
 // of trouble, the notice, what stands afterwards, no crash, and the same action succeeding once
 // the service is healthy again.
 #include "AvatarDecoding.h"
+#include "GbkText.h"
 #include "support/AvatarPictures.h"
 #include "support/TestPlatform.h"
 #include "support/window_LoggedInWindow.h"
@@ -40,6 +41,7 @@ enum class Trouble {
     Gzip,
     Gbk,
     InvalidUtf8,
+    EmptyReply,      // a 200 with nothing in it
     AvatarNotHttp,
     NotAPicture,
     Mng,             // formats whose decoders avatars never need
@@ -97,6 +99,7 @@ const char* nameOf(Trouble trouble)
     case Trouble::Gzip: return "Gzip";
     case Trouble::Gbk: return "Gbk";
     case Trouble::InvalidUtf8: return "InvalidUtf8";
+    case Trouble::EmptyReply: return "EmptyReply";
     case Trouble::AvatarNotHttp: return "AvatarNotHttp";
     case Trouble::NotAPicture: return "NotAPicture";
     case Trouble::Mng: return "Mng";
@@ -126,6 +129,10 @@ const std::string openedGroup = "游戏区";  // 120 accounts: a full first page
 
 const QString tagsFailed = QStringLiteral("获取分组失败，请检查cookie是否正确");
 const QString unfollowDone = QStringLiteral("一键取消关注成功！");
+const QString unfollowFailed = QStringLiteral("取消关注失败，请检查cookie是否正确");
+
+// The service's words in its GBK refusal of an unfollow.
+const std::string gbkRefusalMessage = "请求被拦截";
 
 constexpr std::chrono::milliseconds impatientTimeout = 1000ms;
 constexpr std::chrono::milliseconds stalling = 3000ms;
@@ -167,6 +174,12 @@ std::string replyWithInvalidUtf8(Exchange exchange, const std::string& faceUrl)
     case Exchange::Unfollow: return R"({"code":0,"message":")" "\xFF" R"(","ttl":1})";
     default: return R"({"code":0,"data":[{"mid":10001,"uname":"小)" "\xFF" R"(猫"}]})";
     }
+}
+
+// The names those replies show: the byte that is no UTF-8 as U+FFFD, the rest as sent.
+QStringList namesShownForInvalidUtf8(Exchange exchange)
+{
+    return {exchange == Exchange::GroupList ? QStringLiteral("游戏\uFFFD区") : QStringLiteral("小\uFFFD猫")};
 }
 
 // The most records a group list or a page may hold.
@@ -221,6 +234,26 @@ TEST(AvatarPictures, AreRealPictures)
     for (QByteArray (*declaring)(const QSize&) :
          {avatarpictures::pngDeclaring, avatarpictures::jpegDeclaring, avatarpictures::webpDeclaring})
         EXPECT_EQ(decodeAvatar(declaring(avatarpictures::writtenSize), label).size(), label);
+}
+
+// The GBK rows prove something only if what they show, written in GBK and read as UTF-8, is not
+// what they show: a window ignoring the charset would show other names.
+TEST(GbkSample, ReadAsUtf8IsSomethingElse)
+{
+    const SampleData sample = SampleData::standard();
+    std::vector<std::string> groupNames, firstPage, secondPage;
+    for (const SampleGroup& group : sample.groups)
+        groupNames.push_back(group.name);
+    for (std::size_t i = 0; i < 2 * ServiceClient::pageSize; ++i)
+        (i < ServiceClient::pageSize ? firstPage : secondPage).push_back(sample.accounts.at(i).uname);
+    for (const auto& texts : {groupNames, firstPage, secondPage, std::vector<std::string>{gbkRefusalMessage}}) {
+        QStringList misread, meant;
+        for (const std::string& text : texts) {
+            misread << QString::fromUtf8(QByteArray::fromStdString(toGbk(text)));
+            meant << QString::fromStdString(text).replace(QStringLiteral("🎮"), QStringLiteral("?"));
+        }
+        EXPECT_NE(misread, meant) << meant.join(' ').toStdString();
+    }
 }
 
 // Settings that let the trouble show: a short time-out for the time-out cases, and a body limit
@@ -333,8 +366,14 @@ protected:
         case Trouble::MalformedJson: fault.body = malformedReply(exchange()); break;
         case Trouble::Oversized: fault.body = std::string(smallBodyLimit + 1, ' '); break;
         case Trouble::Gzip: fault.gzip = true; break;
-        case Trouble::Gbk: fault.gbk = true; break;
+        case Trouble::Gbk:
+            fault.gbk = true;
+            // A success says nothing the window shows: the refusal's message is shown.
+            if (exchange() == Exchange::Unfollow)
+                fault.body = R"({"code":-352,"message":")" + gbkRefusalMessage + R"(","ttl":1})";
+            break;
         case Trouble::InvalidUtf8: fault.body = replyWithInvalidUtf8(exchange(), tavo->service.baseUrl() + facePath()); break;
+        case Trouble::EmptyReply: fault.body = ""; break;
         case Trouble::NotAPicture: fault.body = "GIF89a, but no picture follows"; break;
         case Trouble::Mng:
         case Trouble::Tiff:
@@ -378,8 +417,9 @@ protected:
         return {};
     }
 
-    // A request that never went out leaves both accounts unsent; anything else, a server error
-    // included, leaves the first one's outcome unknown.
+    // A request that never went out leaves both accounts unsent; the service's refusal blames the
+    // cookie; anything else, a server error or an empty reply included, leaves the first one's
+    // outcome unknown.
     static QString unfollowNotice(Trouble trouble, const QString& first)
     {
         const QString reason = QStringLiteral("原因：") + unfollowReason(trouble);
@@ -387,6 +427,10 @@ protected:
         case Trouble::Refused:
         case Trouble::UnknownAuthority:
             return QStringList{QStringLiteral("取消关注中断：网络连接出错"), QStringLiteral("已取关 0 个，未发送 2 个。"), reason}
+                .join('\n');
+        case Trouble::Gbk:
+            return QStringList{unfollowFailed, QStringLiteral("已取关 0 个，未发送 1 个。"), QStringLiteral("取关失败：") + first,
+                               reason}
                 .join('\n');
         default:
             return QStringList{QStringLiteral("取消关注中断：没有收到完整的回复"),
@@ -405,11 +449,47 @@ protected:
         case Trouble::DroppedMidBody: return QStringLiteral("连接中断，回复不完整");
         case Trouble::Oversized: return QStringLiteral("服务的回复过大");
         case Trouble::HtmlErrorStatus: return QStringLiteral("服务处理请求时出错（500）");
+        case Trouble::Gbk: return QString::fromStdString(gbkRefusalMessage);
         default: return QStringLiteral("服务的回复无法识别");
         }
     }
 
     bool avatarShown() const { return !window->label_5->pixmap(Qt::ReturnByValue).isNull(); }
+
+    QStringList groupNamesShown() const
+    {
+        QStringList names;
+        for (int i = 0; i < window->treeWidget->topLevelItemCount(); ++i)
+            names << window->treeWidget->topLevelItem(i)->text(0);
+        return names;
+    }
+
+    // The sample's names that the troubled exchange lists, as GBK carries them: it has no emoji,
+    // for which the stand-in writes "?" as such a server would.
+    QStringList sampleNamesInGbk() const
+    {
+        QStringList names;
+        if (exchange() == Exchange::GroupList) {
+            for (const SampleGroup& group : tavo->service.data().groups)
+                names << QString::fromStdString(group.name);
+        } else {
+            for (const QString& id : pageIds(gamesId, exchange() == Exchange::FirstPage ? 1 : 2))
+                names << nameOf(id);
+        }
+        return names.replaceInStrings(QStringLiteral("🎮"), QStringLiteral("?"));
+    }
+
+    // A reply in another charset, or with a byte that is no UTF-8, shows its names as written.
+    void expectNamesAsSent()
+    {
+        if (exchange() != Exchange::GroupList && exchange() != Exchange::FirstPage && exchange() != Exchange::LaterPage)
+            return;
+        const QStringList shown = exchange() == Exchange::GroupList ? groupNamesShown() : shownNames();
+        if (GetParam().trouble == Trouble::Gbk)
+            EXPECT_EQ(shown, sampleNamesInGbk());
+        else
+            EXPECT_EQ(shown, namesShownForInvalidUtf8(exchange()));
+    }
 
     // What the action's failure table says stands after the failure.
     void expectFailureState(const QStringList& idsBefore)
@@ -491,6 +571,8 @@ TEST_P(WindowFaults, ShowsTheNoticeKeepsTheStateAndRecovers)
         break;
     case Outcome::Works:
         expectWorked(idsBefore);
+        if (GetParam().trouble == Trouble::Gbk || GetParam().trouble == Trouble::InvalidUtf8)
+            expectNamesAsSent();
         return;
     case Outcome::EmptyAvatar:
         EXPECT_TRUE(boxes->notices().isEmpty());
@@ -521,11 +603,12 @@ std::vector<FaultCase> allCases()
             cases.push_back({exchange, trouble, Outcome::FailureNotice});
         cases.push_back({exchange, Trouble::Gzip, Outcome::Works});
         // An error page where a picture belongs decodes to no picture; elsewhere it lacks the markers,
-        // and an unfollow answered with an error status is refused.
+        // and an unfollow answered with a server error may have been carried out.
         cases.push_back({exchange, Trouble::HtmlErrorStatus, isAvatar ? Outcome::EmptyAvatar : Outcome::FailureNotice});
-        // A picture is bytes: no charset applies to it.
+        // A picture is bytes: no charset applies to it. The unfollow's GBK reply is a refusal, whose
+        // message is shown.
         if (!isAvatar) {
-            cases.push_back({exchange, Trouble::Gbk, Outcome::Works});
+            cases.push_back({exchange, Trouble::Gbk, exchange == Exchange::Unfollow ? Outcome::FailureNotice : Outcome::Works});
             cases.push_back({exchange, Trouble::NoMarkers, Outcome::FailureNotice});
             cases.push_back({exchange, Trouble::InvalidUtf8, Outcome::Works});
         }
@@ -533,6 +616,8 @@ std::vector<FaultCase> allCases()
         if (!isAvatar && exchange != Exchange::AccountInfo)
             cases.push_back({exchange, Trouble::MalformedJson, Outcome::FailureNotice});
     }
+    // An empty success is no answer: the outcome is unknown, not a refusal.
+    cases.push_back({Exchange::Unfollow, Trouble::EmptyReply, Outcome::FailureNotice});
     cases.push_back({Exchange::AccountInfo, Trouble::AvatarNotHttp, Outcome::FailureNotice});
     cases.push_back({Exchange::Avatar, Trouble::NotAPicture, Outcome::EmptyAvatar});
     // Formats other than JPEG, PNG, GIF and WebP, and pictures beyond the bound, show no avatar.

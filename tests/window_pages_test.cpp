@@ -403,10 +403,14 @@ TEST_F(WindowPages, SelectAllAndDeselectAllActOnEveryRowOnShowOnly)
 }
 
 // A first page is cut from its ":[" to its "]}", any other page from its first "[" to the "]" after it.
+// The same reply, with a list before its data whose colon a space parts from its "[", gives the
+// data's rows as a first page and the other list's as a later one.
 TEST_F(WindowPages, TheFirstPageAndTheOthersAreCutByTheirOwnMarkers)
 {
     logIn();
     openAtPage(games, 1);
+    const std::string twoLists =
+        R"({"code":0,"top": [{"mid":9,"uname":"戊"}],"data":[{"mid":7,"uname":"丙"},{"mid":8,"uname":"丁"}]})";
     struct Load {
         std::function<void()> start;
         std::string reply;
@@ -414,10 +418,9 @@ TEST_F(WindowPages, TheFirstPageAndTheOthersAreCutByTheirOwnMarkers)
         int page;
     };
     const std::vector<Load> loads = {
-        {[this] { press(Press::Next); }, R"([{"mid":5,"uname":"甲"}])", {QStringLiteral("5")}, 2},
+        {[this] { press(Press::Next); }, twoLists, {QStringLiteral("9")}, 2},
         {[this] { press(Press::Previous); }, R"([{"mid":6,"uname":"乙"}])", {QStringLiteral("6")}, 1},
-        {[this] { open(study); }, R"({"code":0,"note":"[x]","data":[{"mid":7,"uname":"丙"},{"mid":8,"uname":"丁"}]})",
-         {QStringLiteral("7"), QStringLiteral("8")}, 1},
+        {[this] { open(study); }, twoLists, {QStringLiteral("7"), QStringLiteral("8")}, 1},
     };
     for (const Load& load : loads) {
         SCOPED_TRACE(load.reply);
