@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct ProgressMove {
     enum class Kind { PressStop, PressEscape, CloseDialog, CloseWindow, QuitProgram };
     Kind kind = Kind::PressStop;
     int atIndex = 0;
+    // Done right after the move, e.g. letting go the reply the service held until then.
+    std::function<void()> then = {};
 };
 
 // The real progress dialog as it ran: what it showed at each request, and right after the move.
@@ -213,6 +216,8 @@ private:
             QCoreApplication::exit(0);
             break;
         }
+        if (move->then)
+            move->then();
         shown.afterMove = dialog.accountText();
         shown.dialogShownAfterMove = dialog.isVisible();
         shown.windowShownAfterMove = window->isVisible();
