@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 const std::string modifyPath = "/x/relation/modify";
 constexpr int accounts = 3;
@@ -75,13 +76,13 @@ protected:
         batch.stop();
     }
 
-    // How long after the stop the batch ended.
-    Clock::duration endOfBatch()
+    // How long after the stop the batch ended, in whole milliseconds.
+    milliseconds::rep endOfBatch()
     {
         EXPECT_TRUE(waitUntil([this] { return batch.hasEnded(); }, stopBound)) << "the stop waited out the request";
         const Clock::duration took = Clock::now() - stoppedAt;
         batch.wait();
-        return took;
+        return std::chrono::duration_cast<milliseconds>(took).count();
     }
 
     testsupport::TestService tavo;
@@ -94,10 +95,10 @@ TEST_F(UnfollowBatchStop, GivesTheRequestInFlightItsSecondThenCallsItUnknown)
 {
     startAndStopAtTheSecond();
 
-    const Clock::duration took = endOfBatch();
+    const milliseconds::rep took = endOfBatch();
 
-    EXPECT_GE(took, promisedGrace) << "given up before its second";
-    EXPECT_LT(took, stopBound);
+    EXPECT_GE(took, milliseconds(promisedGrace).count()) << "given up before its second";
+    EXPECT_LT(took, milliseconds(stopBound).count());
     EXPECT_EQ(batch.ending(), UnfollowBatch::Ending::Unknown);
     EXPECT_TRUE(batch.endedByStop());
     EXPECT_EQ(batch.doneCount(), 1);
