@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the HTTPS-client, stand-in, window and browser-reading tests under ThreadSanitizer in
+# Builds the HTTPS-client, stand-in, batch, window and browser-reading tests under ThreadSanitizer in
 # build-tsan/ and runs each once (the keyring's on a session bus of its own), then the batch tests
 # five times over. Reports go to build-tsan/tsan/<log>.<pid>, the
 # tests' output to build-tsan/tsan/<log>.out; exits non-zero on any report or failure. Not part of
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=build-tsan
 logs=$build/tsan
-tests=(service_client_test standin_test window_test window_faults_test window_batch_faults_test
+tests=(service_client_test standin_test unfollow_batch_test window_test window_faults_test window_batch_faults_test
        window_browser_test browser_logins_test)
 
 bash scripts/install-deps.sh

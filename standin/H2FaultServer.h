@@ -35,11 +35,21 @@ public:
     H2FaultServer(const H2FaultServer&) = delete;
     H2FaultServer& operator=(const H2FaultServer&) = delete;
 
+    // One unfollow as the server read it.
+    struct Unfollow {
+        std::string fid;
+        bool applied = false;
+        int connection = 0;  // the number of the connection it came on, counted from 1
+    };
+
     std::string baseUrl() const;
+    // Every unfollow read, in order.
+    std::vector<Unfollow> unfollows() const;
     // The fid of every unfollow read, in order, and of those the service applied.
     std::vector<std::string> sent() const;
     std::vector<std::string> applied() const;
-    int connectionCount() const;
+    // The numbers of the connections on which a GOAWAY went out, in order.
+    std::vector<int> goawayConnections() const;
 
 private:
     std::filesystem::path eventLog() const;

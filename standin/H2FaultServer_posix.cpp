@@ -107,28 +107,38 @@ std::string H2FaultServer::baseUrl() const
     return loopbackUrl(port_);
 }
 
+std::vector<H2FaultServer::Unfollow> H2FaultServer::unfollows() const
+{
+    std::vector<Unfollow> read;
+    for (const nlohmann::json& event : events(eventLog()))
+        if (event.contains("unfollow"))
+            read.push_back({event["unfollow"].get<std::string>(), event["applied"].get<bool>(),
+                            event["connection"].get<int>()});
+    return read;
+}
+
 std::vector<std::string> H2FaultServer::sent() const
 {
     std::vector<std::string> fids;
-    for (const nlohmann::json& event : events(eventLog()))
-        if (event.contains("unfollow"))
-            fids.push_back(event["unfollow"].get<std::string>());
+    for (const Unfollow& unfollow : unfollows())
+        fids.push_back(unfollow.fid);
     return fids;
 }
 
 std::vector<std::string> H2FaultServer::applied() const
 {
     std::vector<std::string> fids;
-    for (const nlohmann::json& event : events(eventLog()))
-        if (event.contains("unfollow") && event["applied"].get<bool>())
-            fids.push_back(event["unfollow"].get<std::string>());
+    for (const Unfollow& unfollow : unfollows())
+        if (unfollow.applied)
+            fids.push_back(unfollow.fid);
     return fids;
 }
 
-int H2FaultServer::connectionCount() const
+std::vector<int> H2FaultServer::goawayConnections() const
 {
-    int connections = 0;
+    std::vector<int> connections;
     for (const nlohmann::json& event : events(eventLog()))
-        connections += event.contains("connection") ? 1 : 0;
+        if (event.contains("goaway"))
+            connections.push_back(event["goaway"].get<int>());
     return connections;
 }

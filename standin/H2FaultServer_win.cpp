@@ -25,6 +25,11 @@ std::string H2FaultServer::baseUrl() const
     return {};
 }
 
+std::vector<H2FaultServer::Unfollow> H2FaultServer::unfollows() const
+{
+    return {};
+}
+
 std::vector<std::string> H2FaultServer::sent() const
 {
     return {};
@@ -35,7 +40,7 @@ std::vector<std::string> H2FaultServer::applied() const
     return {};
 }
 
-int H2FaultServer::connectionCount() const
+std::vector<int> H2FaultServer::goawayConnections() const
 {
-    return 0;
+    return {};
 }

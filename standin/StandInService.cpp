@@ -20,6 +20,8 @@ constexpr const char* listenHost = "127.0.0.1";
 // Like a real service, it keeps a connection open for the requests that follow on it.
 constexpr time_t keepAliveSeconds = 5;
 constexpr std::size_t keepAliveRequests = 1000;
+// A held reply goes after this even unreleased, so that a test that never lets it go ends.
+constexpr std::chrono::seconds longestHold{60};
 
 // httplib puts these into the request's headers itself; they never crossed the wire.
 const std::set<std::string> serverAddedHeaders = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
@@ -103,7 +105,7 @@ void StandInService::Impl::serve(const httplib::Request& req, httplib::Response&
 {
     record(req);
     const std::optional<Fault> fault = dueFault(req.path);
-    if (fault && !waitUnlessStopping(fault->delay)) {
+    if (fault && !waitUnlessStopping(*fault)) {
         res.status = 503;
         return;
     }
@@ -143,10 +145,14 @@ std::optional<Fault> StandInService::Impl::dueFault(const std::string& path)
     return fault;
 }
 
-bool StandInService::Impl::waitUnlessStopping(std::chrono::milliseconds delay)
+bool StandInService::Impl::waitUnlessStopping(const Fault& fault)
 {
     std::unique_lock lock(mutex);
-    return !stopWaiting.wait_for(lock, delay, [this] { return stopping; });
+    if (stopWaiting.wait_for(lock, fault.delay, [this] { return stopping; }))
+        return false;
+    if (fault.held)
+        stopWaiting.wait_for(lock, longestHold, [this] { return stopping || released; });
+    return !stopping;
 }
 
 Reply StandInService::Impl::faulted(Reply reply, const Fault& fault) const
@@ -228,12 +234,22 @@ void StandInService::setFault(const std::string& path, Fault fault)
 {
     const std::lock_guard lock(impl_->mutex);
     impl_->faults[path] = FaultState{std::move(fault), 0};
+    impl_->released = false;
 }
 
 void StandInService::clearFaults()
 {
     const std::lock_guard lock(impl_->mutex);
     impl_->faults.clear();
+}
+
+void StandInService::release()
+{
+    {
+        const std::lock_guard lock(impl_->mutex);
+        impl_->released = true;
+    }
+    impl_->stopWaiting.notify_all();
 }
 
 void StandInService::setAvatarFormat(const std::string& format)

@@ -31,6 +31,7 @@ struct Fault {
     int times = -1;
     int status = 0;                        // non-zero: answer this status with a small HTML page
     std::chrono::milliseconds delay{0};    // wait this long before answering
+    bool held = false;                     // then wait until release() before answering
     bool dropMidBody = false;              // declare the full length, send half, close the connection
     std::optional<std::string> body;       // answer with this body instead of the real one
     std::optional<std::string> contentType;
@@ -63,8 +64,11 @@ public:
     std::vector<RecordedRequest> requests() const;
     void clearRequests();
 
+    // Setting a fault holds its held replies anew.
     void setFault(const std::string& path, Fault fault);
     void clearFaults();
+    // Lets the held replies go, those waiting and any to come until the next setFault.
+    void release();
 
     // Which picture format "/x/space/myinfo" names as the avatar: "png", "jpg" or "webp".
     void setAvatarFormat(const std::string& format);

@@ -33,7 +33,7 @@ struct StandInService::Impl {
     void serve(const httplib::Request& req, httplib::Response& res);
     void record(const httplib::Request& req);
     std::optional<Fault> dueFault(const std::string& path);
-    bool waitUnlessStopping(std::chrono::milliseconds delay);
+    bool waitUnlessStopping(const Fault& fault);
     Reply faulted(Reply reply, const Fault& fault) const;
     static void send(Reply reply, bool dropMidBody, httplib::Response& res);
 
@@ -58,8 +58,9 @@ struct StandInService::Impl {
     std::thread thread;
 
     mutable std::mutex mutex;
-    std::condition_variable stopWaiting;
+    std::condition_variable stopWaiting;  // told of a stop and of a release
     bool stopping = false;
+    bool released = false;
     SampleData data;
     std::vector<RecordedRequest> log;
     std::map<std::string, FaultState> faults;

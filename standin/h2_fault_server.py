@@ -8,8 +8,8 @@ unfollow numbered AT (0-based) it sends one of HTTP/2's own signals instead of a
     h2_fault_server.py CERT KEY ACCOUNTS SIGNAL AT LOG
 
 Appends one JSON line per event to LOG: {"listening": port} once it accepts connections,
-{"connection": n} for each connection, {"unfollow": fid, "applied": bool} for each unfollow read.
-Runs until it is ended.
+{"connection": n} for each connection, {"unfollow": fid, "applied": bool, "connection": n} for each
+unfollow read, and {"goaway": n} once a GOAWAY has gone out on connection n. Runs until it is ended.
 """
 
 import json
@@ -62,12 +62,14 @@ class Service:
             self.log.flush()
 
     def new_connection(self):
+        """The new connection's number, counted from 1."""
         with self.lock:
             self.connections += 1
             number = self.connections
         self.note({"connection": number})
+        return number
 
-    def unfollow(self, fid):
+    def unfollow(self, fid, connection):
         """The signal this unfollow gets; applies it unless the signal says it is not processed."""
         with self.lock:
             signal = self.signal if self.unfollows == self.at else "none"
@@ -75,7 +77,7 @@ class Service:
             applies = signal not in ("refused-stream", "goaway-below")
             if applies:
                 self.applied.add(fid)
-        self.note({"unfollow": fid, "applied": applies})
+        self.note({"unfollow": fid, "applied": applies, "connection": connection})
         return signal
 
     def page(self, number):
@@ -91,8 +93,9 @@ def json_body(value):
 
 
 class Connection:
-    def __init__(self, service, sock, base_url):
+    def __init__(self, service, number, sock, base_url):
         self.service = service
+        self.number = number
         self.sock = sock
         self.base_url = base_url
         config = h2.config.H2Configuration(client_side=False, header_encoding="utf-8")
@@ -157,7 +160,7 @@ class Connection:
 
     def answer_unfollow(self, stream_id, body):
         fid = urllib.parse.parse_qs(body.decode("ascii", "replace")).get("fid", [""])[0]
-        signal = self.service.unfollow(fid)
+        signal = self.service.unfollow(fid, self.number)
         accepted = json_body({"code": 0, "message": "0", "ttl": 1})
         if signal == "none":
             self.reply(stream_id, 200, accepted)
@@ -185,14 +188,15 @@ class Connection:
             # As a front does at its cap: the GOAWAY leaves with the last reply it gives there.
             self.reply(stream_id, 200, accepted)
             self.h2.close_connection(h2.errors.ErrorCodes.NO_ERROR, last_stream_id=stream_id)
+            self.flush()
+            self.service.note({"goaway": self.number})
         return True
 
 
 def serve_connection(service, raw, context, base_url):
     try:
         with context.wrap_socket(raw, server_side=True) as sock:
-            service.new_connection()
-            Connection(service, sock, base_url).serve()
+            Connection(service, service.new_connection(), sock, base_url).serve()
     except (ssl.SSLError, OSError):
         pass
 

@@ -326,9 +326,10 @@ const QString unknown = QStringLiteral("结果未知");
 TEST_F(WindowBatchOutcomes, StoppedRowsAlreadyUnfollowedSaySoAndAreUnavailable)
 {
     Fault held;
-    held.delay = std::chrono::milliseconds(800);
-    // The request under way when stopped, the third, is answered.
-    unfollowAllEndingEarly(atThirdUnfollow(held), ProgressMove{ProgressMove::Kind::PressStop, 2});
+    held.held = true;
+    // The request under way when stopped, the third, is answered right after the stop.
+    unfollowAllEndingEarly(atThirdUnfollow(held),
+                           ProgressMove{ProgressMove::Kind::PressStop, 2, [this] { tavo->service.release(); }});
     expectOutcomes({unfollowed, unfollowed, unfollowed, QString(), QString()}, {false, false, false, true, true});
 }
 

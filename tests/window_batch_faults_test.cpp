@@ -60,12 +60,20 @@ class WindowBatchFaults : public ::testing::TestWithParam<std::tuple<BrokenBatch
 constexpr int accounts = 5;
 constexpr int faultAt = 2;
 constexpr std::chrono::milliseconds faultTimeout{1500};
+// Through the front, the front's own wait for the origin (a second) ends a hang: the tool waits
+// far longer, so that the front's answer never races the tool's time-out.
+constexpr std::chrono::milliseconds behindTheFrontTimeout{10000};
+
+std::chrono::milliseconds timeoutFor(Route route)
+{
+    return route == Route::Front ? behindTheFrontTimeout : faultTimeout;
+}
 
 TEST_P(WindowBatchFaults, ReportsWhatTheServiceDidAndSendsNothingTwice)
 {
     const auto& [c, route] = GetParam();
     SKIP_UNLESS_ROUTE_RUNS(route);
-    RoutedWindow tool(accounts, {c.fault, faultAt, c.failReload}, route, faultTimeout);
+    RoutedWindow tool(accounts, {c.fault, faultAt, c.failReload}, route, timeoutFor(route));
     ASSERT_EQ(tool.window->tableWidget->rowCount(), accounts);
     tool.tickAll();
 
@@ -74,8 +82,7 @@ TEST_P(WindowBatchFaults, ReportsWhatTheServiceDidAndSendsNothingTwice)
     // What reached the service: each account once, none after the one that ended the batch.
     const bool whole = c.outcome == Outcome::Whole;
     EXPECT_EQ(tool.listener.sent(), mids(0, whole ? accounts : faultAt + 1));
-    const bool thirdApplied = c.outcome != Outcome::Refused;
-    EXPECT_EQ(tool.listener.applied(), whole ? mids(0, accounts) : mids(0, faultAt + (thirdApplied ? 1 : 0)));
+    expectEveryRequestOverHttp2(tool);
 
     // What the tool says, and what its record lists.
     const QString reason = QStringLiteral("原因：") + (route == Route::Front && !c.frontReason.isEmpty() ? c.frontReason : c.reason);
@@ -98,18 +105,14 @@ TEST_P(WindowBatchFaults, ReportsWhatTheServiceDidAndSendsNothingTwice)
     EXPECT_EQ(tool.boxes->boxes[1].details,
               recordOf(whole ? accounts : faultAt, c.outcome == Outcome::Unknown ? faultAt : -1));
 
-    // The rows: done ones struck through and locked, the unknown one in italics and still ticked.
+    // The rows: done ones struck through and locked, the unknown one in italics and still ticked;
+    // what the service applied is what they show. After a whole batch the reload lists none.
     if (whole && !c.failReload) {
         EXPECT_EQ(tool.window->tableWidget->rowCount(), 0);
         return;
     }
     tool.expectRows(accounts, whole ? accounts : faultAt, c.outcome == Outcome::Unknown ? faultAt : -1);
-
-    // Through the front, every request went over HTTP/2.
-    if (tool.front) {
-        for (const NginxFront::Request& request : tool.front->requests())
-            EXPECT_EQ(request.protocol, "HTTP/2.0") << request.method << " " << request.path;
-    }
+    tool.expectAppliedAsMarked(tool.listener.applied());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,8 +162,8 @@ TEST(WindowBatchRetry, SendsTheUnknownAccountAgainAndNoDoneOne)
 // ---- Stop and quit under a hanging request -------------------------------------------------------
 
 constexpr std::chrono::milliseconds patientTimeout{20000};
-// The stop waits a second for the reply; the rest is slack for a loaded machine. Far below the
-// time-out it would otherwise wait out.
+// The stop waits a second for the reply; the rest is slack for a loaded machine (the sanitizers,
+// another test beside). Far below the time-out it would otherwise wait out.
 constexpr auto promptBound = 3s;
 
 struct HangingEnd {
@@ -176,7 +179,7 @@ void PrintTo(const HangingEnd& c, std::ostream* out)
 class WindowHangingRequest : public ::testing::TestWithParam<HangingEnd> {
 };
 
-TEST_P(WindowHangingRequest, StopsWithinASecondAndAHalfAndCallsTheAccountUnknown)
+TEST_P(WindowHangingRequest, StopsAfterTheGraceNotTheTimeOutAndCallsTheAccountUnknown)
 {
     const HangingEnd& c = GetParam();
     RoutedWindow tool(accounts, {Fault::Hang, 1, false}, Route::Direct, patientTimeout);

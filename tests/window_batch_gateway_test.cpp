@@ -106,9 +106,9 @@ TEST_P(WindowBatchStatuses, TellWhetherTheServiceRefusedDeferredOrMayHaveActed)
     tool.unfollow();
 
     EXPECT_EQ(tool.listener.sent(), mids(0, faultAt + 1)) << "nothing after the third, nothing twice";
-    const bool applied = FaultListener::statusApplies(c.status);
-    EXPECT_EQ(tool.listener.applied(), mids(0, faultAt + (applied ? 1 : 0)));
+    expectEveryRequestOverHttp2(tool);
     expectEnding(tool, c.outcome, c.reason);
+    tool.expectAppliedAsMarked(tool.listener.applied());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct SignalCase {
     const char* name;
     Signal signal;
-    bool applied;  // whether the server carried the third unfollow out
     Outcome outcome;
     QString reason;
 };
@@ -156,6 +155,25 @@ void PrintTo(const SignalCase& c, std::ostream* out)
 
 class WindowBatchHttp2Signals : public ::testing::TestWithParam<SignalCase> {
 };
+
+// The GOAWAY went out with the third unfollow's reply, and the batch crossed it: the unfollows
+// before it came on the GOAWAY's connection, those after it on one new connection.
+void expectTheBatchCrossedTheGoaway(const H2FaultServer& server)
+{
+    const std::vector<H2FaultServer::Unfollow> unfollows = server.unfollows();
+    ASSERT_EQ(unfollows.size(), static_cast<std::size_t>(accounts));
+    const int goawayConnection = unfollows[faultAt].connection;
+    EXPECT_EQ(server.goawayConnections(), std::vector<int>{goawayConnection}) << "one GOAWAY, after the third";
+    for (int i = 0; i < accounts; ++i) {
+        SCOPED_TRACE(i);
+        if (i <= faultAt) {
+            EXPECT_EQ(unfollows[i].connection, goawayConnection);
+        } else {
+            EXPECT_GT(unfollows[i].connection, goawayConnection) << "sent on the connection the GOAWAY ended";
+            EXPECT_EQ(unfollows[i].connection, unfollows[faultAt + 1].connection);
+        }
+    }
+}
 
 TEST_P(WindowBatchHttp2Signals, LeaveATrueOutcomeAndSendNothingTwice)
 {
@@ -171,11 +189,11 @@ TEST_P(WindowBatchHttp2Signals, LeaveATrueOutcomeAndSendNothingTwice)
 
     const bool whole = c.outcome == Outcome::Whole;
     EXPECT_EQ(server.sent(), mids(0, whole ? accounts : faultAt + 1)) << "nothing after the third, nothing twice";
-    EXPECT_EQ(server.applied(), mids(0, whole ? accounts : faultAt + (c.applied ? 1 : 0)));
     expectEnding(tool, c.outcome, c.reason);
-    if (c.signal == Signal::GoawayGraceful) {
-        EXPECT_GE(server.connectionCount(), 2) << "the batch went on on a new connection";
-    }
+    if (!whole)  // else the reload listed none: the service applied all five
+        tool.expectAppliedAsMarked(server.applied());
+    if (c.signal == Signal::GoawayGraceful)
+        expectTheBatchCrossedTheGoaway(server);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,22 +202,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Provably not processed (RFC 9113, 8.7), yet libcurl ends them as it ends a dead kept
         // connection (REFUSED_STREAM: a retry it cannot make without sending the body again) or
         // as any other framing trouble (a GOAWAY below the request): unknown, never a refusal.
-        SignalCase{"RefusedStream", Signal::RefusedStream, false, Outcome::Unknown,
+        SignalCase{"RefusedStream", Signal::RefusedStream, Outcome::Unknown,
                    QStringLiteral("连接中断，没有收到回复")},
-        SignalCase{"GoawayBelowTheRequest", Signal::GoawayBelow, false, Outcome::Unknown,
+        SignalCase{"GoawayBelowTheRequest", Signal::GoawayBelow, Outcome::Unknown,
                    QStringLiteral("HTTP/2 连接出错，没有收到回复")},
-        SignalCase{"ResetAfterTheRequest", Signal::ResetAfter, true, Outcome::Unknown,
+        SignalCase{"ResetAfterTheRequest", Signal::ResetAfter, Outcome::Unknown,
                    QStringLiteral("HTTP/2 流被中止，没有收到回复")},
-        SignalCase{"DroppedMidStream", Signal::DropMidStream, true, Outcome::Unknown,
+        SignalCase{"DroppedMidStream", Signal::DropMidStream, Outcome::Unknown,
                    QStringLiteral("连接中断，回复不完整")},
-        SignalCase{"GoawayNamingTheRequestWithoutAReply", Signal::GoawayNoReply, true, Outcome::Unknown,
+        SignalCase{"GoawayNamingTheRequestWithoutAReply", Signal::GoawayNoReply, Outcome::Unknown,
                    QStringLiteral("连接中断，没有收到回复")},
-        SignalCase{"Stalls", Signal::Stall, true, Outcome::Unknown, QStringLiteral("请求超时，服务没有及时回复")},
-        SignalCase{"GracefulGoawayBetweenTwo", Signal::GoawayGraceful, true, Outcome::Whole, {}}),
+        SignalCase{"Stalls", Signal::Stall, Outcome::Unknown, QStringLiteral("请求超时，服务没有及时回复")},
+        SignalCase{"GracefulGoawayBetweenTwo", Signal::GoawayGraceful, Outcome::Whole, {}}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
-// A stream that stalls is given up a second after "停止", as a hanging HTTP/1.1 request is.
-TEST(WindowBatchHttp2Stop, AStalledStreamIsGivenUpWithinASecondAndAHalf)
+// A stream that stalls is given up a second after "停止", as a hanging HTTP/1.1 request is, not
+// after the time-out.
+TEST(WindowBatchHttp2Stop, AStalledStreamIsGivenUpAfterTheGraceNotTheTimeOut)
 {
     if (!H2FaultServer::supported())
         GTEST_SKIP() << "no HTTP/2 fault server on this system";
@@ -212,7 +231,7 @@ TEST(WindowBatchHttp2Stop, AStalledStreamIsGivenUpWithinASecondAndAHalf)
 
     ASSERT_EQ(tool.boxes->progresses.size(), 1u);
     const ShownProgress& progress = tool.boxes->progresses.front();
-    EXPECT_LT(progress.closedAt - progress.movedAt, 3s) << "slack for a loaded machine";
+    EXPECT_LT(progress.closedAt - progress.movedAt, 3s) << "a second's grace, and slack for a loaded machine";
     EXPECT_GT(progress.closedAt - progress.movedAt, 900ms) << "the stream in flight has a second to be answered";
     EXPECT_EQ(server.sent(), mids(0, 2));
     const QStringList lines{stopped, QStringLiteral("已取关 1 个，结果未知 1 个，未发送 3 个。"),
@@ -239,9 +258,9 @@ TEST(WindowBatchThroughTheFront, OutlastsTheFrontsRequestsPerConnection)
     EXPECT_EQ(tool.listener.sent(), mids(0, longBatch));
     EXPECT_EQ(tool.listener.applied(), mids(0, longBatch));
     EXPECT_EQ(tool.boxes->notices(), QStringList{done});
+    expectEveryRequestOverHttp2(tool);
     std::set<long> unfollowConnections;
     for (const NginxFront::Request& request : tool.front->requests()) {
-        EXPECT_EQ(request.protocol, "HTTP/2.0") << request.method << " " << request.path;
         if (request.path == "/x/relation/modify")
             unfollowConnections.insert(request.connection);
     }

@@ -293,9 +293,6 @@ INSTANTIATE_TEST_SUITE_P(
 const QString stopped = QStringLiteral("已停止批量取关");
 const QString stopping = QStringLiteral("正在停止，最多再等当前请求 1 秒…");
 constexpr std::chrono::milliseconds batchTimeout{2000};
-// Holds a request open while the progress dialog shows it, so that a move made then is made
-// while that request is in flight.
-constexpr std::chrono::milliseconds heldOpen{800};
 constexpr std::chrono::milliseconds hung{4000};  // past batchTimeout
 
 Fault onlyAt(int index, Fault fault)
@@ -309,6 +306,15 @@ Fault delayed(std::chrono::milliseconds delay)
 {
     Fault fault;
     fault.delay = delay;
+    return fault;
+}
+
+// Holds the reply until the move on the progress dialog is made, so that the move is made while
+// the request is in flight, and the reply comes well within the second a stop waits for it.
+Fault heldOpen()
+{
+    Fault fault;
+    fault.held = true;
     return fault;
 }
 
@@ -390,6 +396,8 @@ TEST_P(WindowBatch, EndsWithAnHonestOutcome)
     if (c.fault)
         tavo->service.setFault(modifyPath, *c.fault);
     boxes->move = c.move;
+    if (boxes->move)
+        boxes->move->then = [this] { tavo->service.release(); };
     forget();
     boxes->answers.push_back(QMessageBox::Yes);
 
@@ -490,14 +498,14 @@ INSTANTIATE_TEST_SUITE_P(
     // name, stale token, fault on the unfollow path, move, requests sent, accounts done, reason
     ::testing::Values(
         BatchEnding{"AllDone", false, std::nullopt, std::nullopt, 5, 5, std::nullopt},
-        BatchEnding{"StoppedByTheButtonAfterTwo", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::PressStop, 1),
+        BatchEnding{"StoppedByTheButtonAfterTwo", false, onlyAt(1, heldOpen()), moveAt(Move::PressStop, 1),
                     2, 2, std::nullopt},
-        BatchEnding{"StoppedByEscapeAfterOne", false, onlyAt(0, delayed(heldOpen)), moveAt(Move::PressEscape, 0), 1,
+        BatchEnding{"StoppedByEscapeAfterOne", false, onlyAt(0, heldOpen()), moveAt(Move::PressEscape, 0), 1,
                     1, std::nullopt},
-        BatchEnding{"StoppedByClosingTheDialogAfterThree", false, onlyAt(2, delayed(heldOpen)),
+        BatchEnding{"StoppedByClosingTheDialogAfterThree", false, onlyAt(2, heldOpen()),
                     moveAt(Move::CloseDialog, 2), 3, 3, std::nullopt},
         // nothing is left to stop: the batch is whole
-        BatchEnding{"StoppedDuringTheLastRequest", false, onlyAt(4, delayed(heldOpen)), moveAt(Move::PressStop, 4),
+        BatchEnding{"StoppedDuringTheLastRequest", false, onlyAt(4, heldOpen()), moveAt(Move::PressStop, 4),
                     5, 5, std::nullopt},
         BatchEnding{"RefusedAtThreeWithTheServicesMessage", false, onlyAt(2, refusedSaying("请求被拦截")),
                     std::nullopt, 3, 2, QStringLiteral("请求被拦截")},
@@ -516,10 +524,10 @@ INSTANTIATE_TEST_SUITE_P(
         BatchEnding{"GatewayErrorAtThree", false, onlyAt(2, status(502)), std::nullopt, 3, 2,
                     QStringLiteral("网关没有收到服务的有效回复（502）"), false, true},
         // a window that a modal dialog blocks takes no close: the batch runs to its end
-        BatchEnding{"WindowClosedMidBatch", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::CloseWindow, 1), 5, 5,
+        BatchEnding{"WindowClosedMidBatch", false, onlyAt(1, heldOpen()), moveAt(Move::CloseWindow, 1), 5, 5,
                     std::nullopt},
         // the request in flight is answered; nothing is sent after it
-        BatchEnding{"ProgramQuitsMidBatch", false, onlyAt(1, delayed(heldOpen)), moveAt(Move::QuitProgram, 1), 2, 2,
+        BatchEnding{"ProgramQuitsMidBatch", false, onlyAt(1, heldOpen()), moveAt(Move::QuitProgram, 1), 2, 2,
                     std::nullopt, true}),
     [](const ::testing::TestParamInfo<BatchEnding>& info) { return std::string(info.param.name); });
 
@@ -532,8 +540,9 @@ TEST_F(WindowBatch, RetryAfterAStopSendsOnlyTheRowsStillTicked)
     click(window->pushButton_4);
     const QStringList ids = shownIds();
     const QStringList names = shownNames();
-    tavo->service.setFault(modifyPath, onlyAt(1, delayed(heldOpen)));
+    tavo->service.setFault(modifyPath, onlyAt(1, heldOpen()));
     boxes->move = moveAt(Move::PressStop, 1);
+    boxes->move->then = [this] { tavo->service.release(); };
     forget();
     boxes->answers.push_back(QMessageBox::Yes);
     click(window->pushButton);

@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,17 @@ public:
     std::unique_ptr<NginxFront> front;
 };
 
+// Through the front, every request went over HTTP/2; straight to the listener, nothing to check.
+inline void expectEveryRequestOverHttp2(const RoutedListener& routed)
+{
+    if (!routed.front)
+        return;
+    const std::vector<NginxFront::Request> requests = routed.front->requests();
+    EXPECT_FALSE(requests.empty()) << "the front logged no request";
+    for (const NginxFront::Request& request : requests)
+        EXPECT_EQ(request.protocol, "HTTP/2.0") << request.method << " " << request.path;
+}
+
 // A window logged in on the service at `baseUrl`, its one group open.
 class ListenerWindow {
 public:
@@ -139,6 +153,31 @@ public:
             EXPECT_EQ(box(row)->isEnabled(), row >= doneRows);
             EXPECT_EQ(box(row)->isChecked(), row >= doneRows);
             EXPECT_EQ(italic(row), row == unknownRow);
+        }
+    }
+
+    // Ties what the service applied to the rows as the window marks them: every row struck through
+    // was applied, and anything else applied is the row in italics, the one of unknown outcome.
+    void expectAppliedAsMarked(const std::vector<std::string>& applied) const
+    {
+        std::set<std::string> struck;
+        std::set<std::string> inItalics;
+        for (int row = 0; row < window->tableWidget->rowCount(); ++row) {
+            if (struckThrough(row))
+                struck.insert(FaultListener::mid(row));
+            if (italic(row))
+                inItalics.insert(FaultListener::mid(row));
+        }
+        const std::set<std::string> appliedSet(applied.begin(), applied.end());
+        std::set<std::string> struckAndApplied;
+        std::set_intersection(struck.begin(), struck.end(), appliedSet.begin(), appliedSet.end(),
+                              std::inserter(struckAndApplied, struckAndApplied.end()));
+        EXPECT_EQ(struckAndApplied, struck) << "a row marked unfollowed that the service never applied";
+        std::set<std::string> appliedUnstruck;
+        std::set_difference(appliedSet.begin(), appliedSet.end(), struck.begin(), struck.end(),
+                            std::inserter(appliedUnstruck, appliedUnstruck.end()));
+        if (!appliedUnstruck.empty()) {
+            EXPECT_EQ(appliedUnstruck, inItalics) << "applied, yet neither marked unfollowed nor unknown";
         }
     }
 

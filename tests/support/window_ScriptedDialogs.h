@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct ProgressMove {
     enum class Kind { PressStop, PressEscape, CloseDialog, CloseWindow, QuitProgram };
     Kind kind = Kind::PressStop;
     int atIndex = 0;
+    // Done once the move has taken effect, e.g. letting go the reply the service held until then:
+    // right after it, or for a quit at the first event round after the dialog's loop has ended
+    // (the window stops the batch before it runs one).
+    std::function<void()> then = {};
 };
 
 // The real progress dialog as it ran: what it showed at each request, and right after the move.
@@ -121,6 +126,10 @@ public:
         });
         const bool accepted = dialog.exec() == QDialog::Accepted;
         progresses[slot].closedAt = std::chrono::steady_clock::now();
+        if (afterTheLoop) {
+            QTimer::singleShot(0, afterTheLoop);
+            afterTheLoop = nullptr;
+        }
         return accepted;
     }
 
@@ -192,7 +201,7 @@ private:
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(widget->windowHandle());
     }
 
-    void act(BatchProgress& dialog, ShownProgress& shown) const
+    void act(BatchProgress& dialog, ShownProgress& shown)
     {
         QWidget* window = dialog.parentWidget()->window();
         shown.movedAt = std::chrono::steady_clock::now();
@@ -213,8 +222,14 @@ private:
             QCoreApplication::exit(0);
             break;
         }
+        if (move->kind == ProgressMove::Kind::QuitProgram)
+            afterTheLoop = move->then;
+        else if (move->then)
+            move->then();
         shown.afterMove = dialog.accountText();
         shown.dialogShownAfterMove = dialog.isVisible();
         shown.windowShownAfterMove = window->isVisible();
     }
+
+    std::function<void()> afterTheLoop;  // a quit's `then`, kept until the dialog's loop has ended
 };
