@@ -26,7 +26,6 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,23 +210,13 @@ TEST(ProgramSignalIdle, OutsideABatchQuitsNormally)
 
 // ---- Quitting during a read of the browsers ----------------------------------------------------
 
-// Every path under `folder`, below it: folders and files alike.
-std::set<std::string> entriesUnder(const std::string& folder)
-{
-    std::set<std::string> entries;
-    const std::filesystem::path root = std::filesystem::u8path(folder);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        entries.insert(entry.path().lexically_relative(root).u8string());
-    return entries;
-}
-
 // What the system's temp folder holds under the tool's own names, should TMPDIR be passed over.
-std::set<std::string> toolEntriesIn(const std::string& folder)
+std::map<std::string, std::string> toolEntriesIn(const std::string& folder)
 {
-    std::set<std::string> entries;
+    std::map<std::string, std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder)))
         if (entry.path().filename().u8string().rfind("tavo-cookies", 0) == 0)
-            entries.insert(entry.path().filename().u8string());
+            entries[entry.path().filename().u8string()];
     return entries;
 }
 
@@ -250,13 +239,13 @@ protected:
             browserstores::addChromiumProfile(root, "Default", "Person 1", browserstores::loginCookies(".tavo.com", "42"), v11);
     }
 
-    // Everywhere the program could write, with everything in it.
-    std::map<std::string, std::set<std::string>> everywhere() const
+    // Everywhere the program could write, with everything in it: folders, and files with their bytes.
+    std::map<std::string, std::map<std::string, std::string>> everywhere() const
     {
-        return {{"home", entriesUnder(home.path())},
-                {"runtime folder", entriesUnder(runtime.path())},
-                {"temp folder", entriesUnder(temp.path())},
-                {"working folder", entriesUnder(working.path())},
+        return {{"home", browserstores::filesUnder(home.path())},
+                {"runtime folder", browserstores::filesUnder(runtime.path())},
+                {"temp folder", browserstores::filesUnder(temp.path())},
+                {"working folder", browserstores::filesUnder(working.path())},
                 {"system temp folder", toolEntriesIn(std::filesystem::temp_directory_path().u8string())}};
     }
 
@@ -281,7 +270,7 @@ protected:
     browserstores::TestFolder temp;
     browserstores::TestFolder working;
     std::optional<Child> child;
-    std::map<std::string, std::set<std::string>> before;
+    std::map<std::string, std::map<std::string, std::string>> before;
 };
 
 // Killed as a desktop's "Force Quit" kills: no handler runs, and still nothing new anywhere.
@@ -290,7 +279,7 @@ TEST_F(ProgramReadingSilentKeyring, KilledLeavesNothingAnywhere)
     ASSERT_NO_FATAL_FAILURE(startReading());
     child->signal(SIGKILL);
     ASSERT_TRUE(child->waitFor(10s)) << "still running";
-    EXPECT_EQ(everywhere(), before);
+    EXPECT_TRUE(everywhere() == before) << "a file or folder was made or changed";
 }
 
 struct Quit {
@@ -320,7 +309,7 @@ TEST_P(ProgramReadingSilentKeyringQuits, EndsAtOnceLeavingNothing)
     EXPECT_LT(took, 2500ms);
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << WTERMSIG(*status) << "\n" << child->standardError();
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_EQ(everywhere(), before);
+    EXPECT_TRUE(everywhere() == before) << "a file or folder was made or changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ProgramReadingSilentKeyringQuits,
