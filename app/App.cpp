@@ -11,6 +11,7 @@
 #include "Cutting.h"
 #include "DisplayName.h"
 #include "HiddenTextAccessibility.h"
+#include "HiddenTextInputMethod.h"
 #include "LoginChooser.h"
 #include "Record.h"
 #include "RowFocusOrder.h"
@@ -54,6 +55,7 @@ Main::Main(ServiceSettings settings, std::unique_ptr<Dialogs> dialogs)
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
     keepHiddenTextFromAssistiveTechnology();
+    keepTextFromInputMethods(*lineEdit);
     nameControls(*this);
     letTabLeaveTable(*tableWidget);
     connectActions();
