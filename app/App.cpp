@@ -8,6 +8,7 @@
 #include "BrowserRead.h"
 #include "ConnectionScope.h"
 #include "CookieFieldMenu.h"
+#include "CookieLineBound.h"
 #include "Cutting.h"
 #include "DisplayName.h"
 #include "HiddenTextAccessibility.h"
@@ -79,6 +80,9 @@ void Main::connectActions()
     // Queued: the read starts once the menu's click is over.
     cookieMenu_ = new CookieFieldMenu(*lineEdit);
     connect(cookieMenu_, &CookieFieldMenu::readFromBrowser, this, &Main::readCookieFromBrowser, Qt::QueuedConnection);
+    // Queued: the notice comes once the field has taken the edit back.
+    const auto* bound = new CookieLineBound(*lineEdit);
+    connect(bound, &CookieLineBound::refused, this, [this] { showNotice(cookieTooLongNotice()); }, Qt::QueuedConnection);
 }
 
 void Main::showNotice(const QString& text)
