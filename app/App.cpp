@@ -8,9 +8,11 @@
 #include "BrowserRead.h"
 #include "ConnectionScope.h"
 #include "CookieFieldMenu.h"
+#include "CookieLineBound.h"
 #include "Cutting.h"
 #include "DisplayName.h"
 #include "HiddenTextAccessibility.h"
+#include "HiddenTextInputMethod.h"
 #include "LoginChooser.h"
 #include "Record.h"
 #include "RowFocusOrder.h"
@@ -54,6 +56,7 @@ Main::Main(ServiceSettings settings, std::unique_ptr<Dialogs> dialogs)
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
     keepHiddenTextFromAssistiveTechnology();
+    keepTextFromInputMethods(*lineEdit);
     nameControls(*this);
     letTabLeaveTable(*tableWidget);
     connectActions();
@@ -77,6 +80,9 @@ void Main::connectActions()
     // Queued: the read starts once the menu's click is over.
     cookieMenu_ = new CookieFieldMenu(*lineEdit);
     connect(cookieMenu_, &CookieFieldMenu::readFromBrowser, this, &Main::readCookieFromBrowser, Qt::QueuedConnection);
+    // Queued: the notice comes once the field has taken the edit back.
+    const auto* bound = new CookieLineBound(*lineEdit);
+    connect(bound, &CookieLineBound::refused, this, [this] { showNotice(cookieTooLongNotice()); }, Qt::QueuedConnection);
 }
 
 void Main::showNotice(const QString& text)

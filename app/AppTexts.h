@@ -6,6 +6,7 @@
 
 inline QString noticeTitle() { return QStringLiteral("提示"); }
 inline QString emptyCookieNotice() { return QStringLiteral("请先输入cookie"); }
+inline QString cookieTooLongNotice() { return QStringLiteral("cookie过长，未能填入，请检查cookie是否正确"); }
 inline QString tagsFailedNotice() { return QStringLiteral("获取分组失败，请检查cookie是否正确"); }
 inline QString loadFailedNotice() { return QStringLiteral("获取数据失败，请检查cookie是否正确"); }
 inline QString noGroupNotice() { return QStringLiteral("请先选择分组"); }

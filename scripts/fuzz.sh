@@ -12,7 +12,7 @@ seconds=${1:-60}
 build=build-fuzz
 targets=(fuzz_cookie fuzz_record_array fuzz_page_rows fuzz_reply_cut fuzz_avatar)
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON -DTAVO_BUILD_TESTS=OFF
 cmake --build "$build" --target tavo_fuzzers -j"$(nproc)"
 

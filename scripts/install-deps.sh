@@ -1,33 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tool need. Safe to run again.
+# Installs the Debian packages that a purpose needs. Safe to run again.
+# Usage: scripts/install-deps.sh [build|test]
+#   build  building the tool and its Debian package, on Qt 5 or Qt 6 (scripts/build.sh)
+#   test   the same, and what the tests, the stand-in, the benchmarks and the fuzzers add
+#          (the default; scripts/test.sh, bench.sh, tsan.sh, fuzz.sh, try.sh)
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config ca-certificates openssl
-  qtbase5-dev qt5-image-formats-plugins
-  # the Qt 6 build (TAVO_QT=6); the image plug-ins decode WebP avatars
-  qt6-base-dev qt6-image-formats-plugins
+# What the program's own CMake finds, with the tests off: a compiler, Qt (with its D-Bus module,
+# for the keyring module), libcurl, OpenSSL, nlohmann-json and SQLite; Python and rsvg-convert draw
+# the icons. `file`: CPack's Debian generator picks out the binaries for dpkg-shlibdeps with it.
+build_packages=(
+  build-essential cmake
+  qtbase5-dev qt6-base-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev
+  python3 librsvg2-bin file
+)
+
+test_packages=(
+  pkg-config ca-certificates openssl
+  # the image plug-ins decode WebP avatars
+  qt5-image-formats-plugins qt6-image-formats-plugins
   # Qt's platform layer, whose headers are private: through it the window tests send a window
   # manager's close request and the accessibility tests switch Qt's accessibility on
   qtbase5-private-dev qt6-base-private-dev
   fonts-noto-cjk fonts-arphic-uming fonts-liberation fonts-noto-color-emoji
-  libcurl4-openssl-dev libssl-dev zlib1g-dev
-  nlohmann-json3-dev libcpp-httplib-dev
+  # the stand-in service
+  zlib1g-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzzers and the ThreadSanitizer build
   clang libclang-rt-dev
-  python3 librsvg2-bin
   # the tests' HTTP/2 front and HTTP/2 fault server (the latter runs on /usr/bin/python3)
   nginx-light python3-h2
-  desktop-file-utils file lintian appstream
+  # the package's check (scripts/check-package.sh)
+  desktop-file-utils lintian appstream
   # the locale sources from which the tests make a Latin-1 locale
   locales
-  # browsers' cookie stores (SQLite); the keyring tests' own session bus, Secret Service and its
-  # command-line client
-  libsqlite3-dev dbus gnome-keyring libsecret-tools
+  # the keyring tests' own session bus, Secret Service and its command-line client
+  dbus gnome-keyring libsecret-tools
   # real browsers, which the tests have log in to the stand-in and read back; each trusts the test
   # authority through an NSS database made with certutil
   firefox-esr chromium libnss3-tools
 )
+
+case "${1:-test}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [build|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,9 +16,9 @@ port=18443
 api="https://127.0.0.1:$port"
 
 if [ "$(id -u)" -eq 0 ]; then
-  bash "$root/scripts/install-deps.sh"
+  bash "$root/scripts/install-deps.sh" test
 else
-  sudo bash "$root/scripts/install-deps.sh"
+  sudo bash "$root/scripts/install-deps.sh" test
 fi
 
 cmake -S "$root" -B "$build" \

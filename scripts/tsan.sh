@@ -12,7 +12,7 @@ logs=$build/tsan
 tests=(service_client_test standin_test unfollow_batch_test window_test window_faults_test window_batch_faults_test
        window_browser_test window_accessibility_test browser_logins_test)
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 export QT_QPA_PLATFORM=offscreen
 # Test discovery runs the test programs during the build, so the options hold for both steps.
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
