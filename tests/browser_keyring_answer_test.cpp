@@ -15,9 +15,16 @@
 
 namespace {
 
+// Whether `bytes` hold any four characters of `text` in a row: a move may overwrite the first of
+// a short string's characters and leave the rest.
 bool holds(const unsigned char* bytes, std::size_t size, const std::string& text)
 {
-    return std::search(bytes, bytes + size, text.begin(), text.end()) != bytes + size;
+    constexpr std::size_t run = 4;
+    for (std::size_t at = 0; at + run <= text.size(); ++at) {
+        if (std::search(bytes, bytes + size, text.begin() + at, text.begin() + at + run) != bytes + size)
+            return true;
+    }
+    return false;
 }
 
 // While a test watches for a text, every block freed is looked through for it before it goes.
@@ -54,8 +61,7 @@ class KeyringAnswerWipe : public testing::TestWithParam<std::string> {};
 TEST_P(KeyringAnswerWipe, LeavesNoPasswordWhereItWasMovedFromOverOrGone)
 {
     const std::string password = GetParam();
-    const std::string tail = "0tail";
-    const std::string older = password + tail;  // longer: the new password leaves its tail where it was
+    const std::string older(password.size() + 5, 'o');  // longer: the new password may leave its tail
     const FreedBlocks freed(password);
     Place from;
     Place to;
@@ -69,7 +75,7 @@ TEST_P(KeyringAnswerWipe, LeavesNoPasswordWhereItWasMovedFromOverOrGone)
 
     KeyringAnswer& replaced = over.hold(answerOf(older));
     replaced = std::move(moved);
-    EXPECT_FALSE(over.holds(tail)) << "moved over";
+    EXPECT_FALSE(over.holds(older)) << "moved over";
     EXPECT_EQ(replaced.password(), password);
 
     moved.~KeyringAnswer();
