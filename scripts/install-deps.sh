@@ -35,8 +35,9 @@ test_packages=(
   desktop-file-utils lintian appstream
   # the locale sources from which the tests make a Latin-1 locale
   locales
-  # the keyring tests' own session bus, Secret Service and its command-line client
-  dbus gnome-keyring libsecret-tools
+  # the keyring tests' own session bus, Secret Service and its command-line client; KeePassXC, a
+  # keyring that asks the user, on a virtual display where xdotool answers its dialogs
+  dbus gnome-keyring libsecret-tools keepassxc xvfb xdotool
   # real browsers, which the tests have log in to the stand-in and read back; each trusts the test
   # authority through an NSS database made with certutil
   firefox-esr chromium libnss3-tools

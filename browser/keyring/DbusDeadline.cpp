@@ -1,6 +1,7 @@
 #include "DbusDeadline.h"
 
 #include <QDBusPendingCall>
+#include <QEventLoop>
 
 #include <thread>
 
@@ -48,4 +49,27 @@ DbusReply DbusDeadline::call(const QDBusConnection& connection, const QDBusMessa
     if (isTimeout(reply.errorName()))
         return DbusReply::silence();
     return {DbusReply::Kind::Refused, {}, reply.errorName()};
+}
+
+UserAnswer DbusDeadline::waitForUser(const DbusSignal& answer, const DbusSignal::Match& matches)
+{
+    QEventLoop events;  // lets the signals in: they come as events to this thread
+    const auto started = Clock::now();
+    UserAnswer result;
+    while (Clock::now() - started < userAnswerTime) {
+        events.processEvents();
+        if (auto arguments = answer.caught(matches)) {
+            result = {UserAnswer::Kind::Given, std::move(*arguments)};
+            break;
+        }
+        if (stopped_()) {
+            result.kind = UserAnswer::Kind::Stopped;
+            break;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    end_ += waited;
+    userWaited_ += waited;
+    return result;
 }
