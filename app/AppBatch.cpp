@@ -178,7 +178,9 @@ void Main::markUnknown(int row)
 void Main::stopForSignal(int signalNumber)
 {
     if (!progress_) {
-        QCoreApplication::quit();
+        // Not quit(): on Qt 6 that comes back as the application's Quit event, which the quit
+        // signals bring here as the session's end.
+        QCoreApplication::exit(0);
         return;
     }
     if (endingSignal_ == 0) {

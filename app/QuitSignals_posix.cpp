@@ -1,5 +1,8 @@
 #include "QuitSignals.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
@@ -61,6 +64,30 @@ void giveSignalsBack()
     sigaction(SIGPIPE, &foundPipeAction, nullptr);
 }
 
+// The session manager's last word at a logout or shutdown (XSMP's "Die") reaches the program as
+// a Quit event to the application, on which Qt would close every window; during a batch the
+// window does not close, and the program would stay. It is taken as SIGTERM instead, which ends
+// a batch with its record and otherwise quits. (Qt 6 also sends this event for quit(), which the
+// program therefore does not call.)
+class SessionEnd : public QObject {
+public:
+    explicit SessionEnd(QuitSignals& quitSignals) : QObject(&quitSignals), quitSignals_(quitSignals)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
+            return false;
+        emit quitSignals_.received(SIGTERM);
+        return true;
+    }
+
+private:
+    QuitSignals& quitSignals_;
+};
+
 }  // namespace
 
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
@@ -70,6 +97,13 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     auto* notifier = new QSocketNotifier(signalPair[1], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &QuitSignals::readSignal);
     takeSignals();
+    new SessionEnd(*this);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 would otherwise close every window when the session manager asks the program to save
+    // (a logout, and a mere checkpoint too), and cancel the logout when one refuses: the progress
+    // dialog of a batch always does. A logout is never cancelled; the session's end stops the batch.
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+#endif
 }
 
 QuitSignals::~QuitSignals()
