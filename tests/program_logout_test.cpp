@@ -128,7 +128,10 @@ public:
 
     bool endsWithin(std::chrono::milliseconds bound) { return manager_->waitForExit(bound); }
     std::string managerLog() const { return logTail(homePath_ + "/xsm.log"); }
-    bool managerSaw(const std::string& text) const { return textOf(homePath_ + "/xsm.log").find(text) != std::string::npos; }
+    bool managerSaw(const std::string& text) const
+    {
+        return textOf(homePath_ + "/xsm.log").find(text) != std::string::npos;
+    }
 
 private:
     // The display's number, which Xvfb writes on a line of its own once it listens.
@@ -227,12 +230,12 @@ TEST_P(ProgramLogout, EndsTheProgramAndTheSession)
     EXPECT_EQ(listener.sent().size(), unfollows) << "an unfollow went out after the logout";
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, ProgramLogout,
-                         ::testing::Values(Logout{"DuringABatch", "batch", &XSession::clickLogout, 128 + SIGTERM, stoppedRecord},
-                                           Logout{"DuringABatchBySignal", "batch", &XSession::signalLogout, 128 + SIGTERM,
-                                                  stoppedRecord},
-                                           Logout{"OutsideABatch", "idle", &XSession::clickLogout, 0, ""},
-                                           Logout{"OutsideABatchBySignal", "idle", &XSession::signalLogout, 0, ""}),
-                         [](const ::testing::TestParamInfo<Logout>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ProgramLogout,
+    ::testing::Values(Logout{"DuringABatch", "batch", &XSession::clickLogout, 128 + SIGTERM, stoppedRecord},
+                      Logout{"DuringABatchBySignal", "batch", &XSession::signalLogout, 128 + SIGTERM, stoppedRecord},
+                      Logout{"OutsideABatch", "idle", &XSession::clickLogout, 0, ""},
+                      Logout{"OutsideABatchBySignal", "idle", &XSession::signalLogout, 0, ""}),
+    [](const ::testing::TestParamInfo<Logout>& info) { return std::string(info.param.name); });
 
 }  // namespace

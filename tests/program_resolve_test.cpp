@@ -53,7 +53,8 @@ protected:
     {
         const std::string base = listener.baseUrl();
         const std::string port = base.substr(base.rfind(':'));
-        std::vector<std::string> environment{"LD_PRELOAD=" TAVO_PROGRAM_FAULTS, "TAVO_FAULT_RESOLVED_NAME=" + serviceName,
+        std::vector<std::string> environment{"LD_PRELOAD=" TAVO_PROGRAM_FAULTS,
+                                             "TAVO_FAULT_RESOLVED_NAME=" + serviceName,
                                              "TAVO_FAULT_SILENT_RESOLVER=" + silent,
                                              // the sanitizer build's runtime would otherwise insist on coming first
                                              "ASAN_OPTIONS=" + asanOptions() + ":verify_asan_link_order=0"};

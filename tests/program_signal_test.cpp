@@ -185,12 +185,12 @@ TEST(QuitSignalsDispositions, IgnoredStaysIgnoredAndEachComesBackAsFound)
         std::vector<int> received;
         {
             const QuitSignals quitSignals;
-            QObject::connect(&quitSignals, &QuitSignals::received, [&received](int number) { received.push_back(number); });
+            QObject::connect(&quitSignals, &QuitSignals::received,
+                             [&received](int number) { received.push_back(number); });
             EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
             EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
             std::raise(SIGHUP);
             std::raise(SIGINT);
-            QCoreApplication::processEvents();
             waitUntil([&] { QCoreApplication::processEvents(); return !received.empty(); }, 5s);
         }
         EXPECT_EQ(received, std::vector<int>{SIGINT});
