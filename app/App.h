@@ -10,6 +10,7 @@
 #include "SessionState.h"
 #include "UpRow.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -88,8 +89,9 @@ private:
     // The id and the name on show of each row.
     std::vector<BatchAccount> accountsAt(const std::vector<int>& rows) const;
 
-    // Sends the batch under its progress dialog; returns once its thread has ended. False when the
-    // program is quitting.
+    // Sends the batch under its progress dialog; returns once its thread has ended. False when
+    // nothing is to be reported: its thread could not start (its notice shown), or the program is
+    // quitting. A quitting program whose batch has not ended within the quit's bound leaves at once.
     bool runBatch(UnfollowBatch& batch);
     // Marks the rows, shows the notice that ends a batch, and reloads after one that unfollowed
     // every account.
@@ -99,6 +101,11 @@ private:
     // Sets the row's name in italics with the tool-tip "结果未知"; its box stays ticked.
     void markUnknown(int row);
     void endForSignal(const UnfollowBatch& batch);
+    // What the batch did, to standard error (the signal's and the session end's record).
+    void writeRecord(const UnfollowBatch& batch);
+    // Ends the program without waiting for the batch's thread, writing the record if a signal
+    // ends it. Does not return.
+    [[noreturn]] void leaveWithoutBatch(UnfollowBatch& batch);
 
     // The read of the browsers has ended: the controls come back, and what it found is shown.
     void showBrowserLogins();
@@ -109,6 +116,7 @@ private:
     SessionState session_;
     QPointer<BatchProgress> progress_;  // while a batch runs
     int endingSignal_ = 0;              // the signal that stops the batch under way
+    QElapsedTimer quitClock_;           // since the program was told to quit during a batch
     CookieFieldMenu* cookieMenu_ = nullptr;     // the field's child
     std::unique_ptr<BrowserRead> browserRead_;  // while the browsers are read
     std::optional<BusyCursor> readingCursor_;   // as long as browserRead_

@@ -21,7 +21,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
 
 // The batch of unfollows: from the ticked rows through the confirmation and the progress dialog to
 // the report and the rows' marks; and its end when the program is told to quit during it.
@@ -100,13 +103,29 @@ void Main::unFollow()
 
 bool Main::runBatch(UnfollowBatch& batch)
 {
-    progress_ = new BatchProgress(this, batch);
-    batch.start();
+    // The dialog listens to the batch before its thread can say anything, and becomes the
+    // window's only once the thread runs: a batch that cannot start leaves nothing behind.
+    auto dialog = std::make_unique<BatchProgress>(this, batch);
+    try {
+        batch.start();
+    } catch (const std::system_error&) {
+        dialog.reset();
+        showNotice(batchNotStartedNotice());
+        return false;
+    }
+    progress_ = dialog.release();
     const bool ended = dialogs_->progress(*progress_);
     // When the program is quitting, the dialog's loop ends first: nothing more may go out then,
     // neither the rest of the batch nor the reload.
     batch.stop();
-    awaitEnd(batch, quitWaitBound);
+    if (!ended) {
+        if (!quitClock_.isValid())
+            quitClock_.start();
+        awaitEnd(batch, quitWaitBound - std::chrono::milliseconds(quitClock_.elapsed()));
+        if (!batch.hasEnded())
+            leaveWithoutBatch(batch);
+        quitClock_.invalidate();
+    }
     batch.wait();
     progress_ = nullptr;
     return ended;
@@ -159,18 +178,45 @@ void Main::markUnknown(int row)
 void Main::stopForSignal(int signalNumber)
 {
     if (!progress_) {
-        QCoreApplication::quit();
+        // Not quit(): on Qt 6 that comes back as the application's Quit event, which the quit
+        // signals bring here as the session's end.
+        QCoreApplication::exit(0);
         return;
     }
-    if (endingSignal_ == 0)
+    if (endingSignal_ == 0) {
         endingSignal_ = signalNumber;
+        quitClock_.start();
+        // The dialog waits for the batch's thread, but the program does so only as long as a quit
+        // does: then it ends the dialog's loop, as a quit would.
+        QTimer::singleShot(quitWaitBound, this, [this] {
+            if (progress_)
+                QCoreApplication::exit(signalExitBase + endingSignal_);
+        });
+    }
     progress_->reject();
 }
 
 void Main::endForSignal(const UnfollowBatch& batch)
 {
+    writeRecord(batch);
+    QCoreApplication::exit(signalExitBase + endingSignal_);
+}
+
+void Main::writeRecord(const UnfollowBatch& batch)
+{
     const QByteArray record = consoleRecord(batch).toUtf8();
     std::fprintf(stderr, "%s\n", record.constData());
     std::fflush(stderr);
-    QCoreApplication::exit(signalExitBase + endingSignal_);
+}
+
+void Main::leaveWithoutBatch(UnfollowBatch& batch)
+{
+    // The batch's thread is stuck in a call that nothing cuts short. It cannot be joined, and
+    // must not run on into the window's teardown: the program writes what it must and leaves
+    // here. The thread holds nothing but this process's memory and its connection.
+    batch.leaveBehind();
+    if (endingSignal_ != 0)
+        writeRecord(batch);
+    std::fflush(nullptr);
+    std::_Exit(endingSignal_ != 0 ? signalExitBase + endingSignal_ : 0);
 }

@@ -14,5 +14,6 @@ inline QString lastPageNotice() { return QStringLiteral("已经是最后一页�
 inline QString firstPageNotice() { return QStringLiteral("已经是第一页了"); }
 inline QString nothingTickedNotice() { return QStringLiteral("请选择要取消关注的UP"); }
 inline QString confirmUnfollowQuestion() { return QStringLiteral("是否确认取消关注？"); }
+inline QString batchNotStartedNotice() { return QStringLiteral("取消关注失败：系统资源不足，无法开始批量取关"); }
 inline QString unknownOutcomeTip() { return QStringLiteral("结果未知"); }
 inline QString unfollowedOutcome() { return QStringLiteral("已取关"); }

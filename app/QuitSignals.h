@@ -3,9 +3,10 @@
 #include <QObject>
 
 // Brings SIGINT, SIGTERM and SIGHUP to the event loop: the handler only writes the signal's number
-// to a socket pair, and a notifier on the UI thread reads it and emits received(). One at a time;
-// the default handling comes back when it goes. On Windows the end of the session (logoff,
-// shutdown) arrives as SIGTERM.
+// to a socket pair, and a notifier on the UI thread reads it and emits received(). A signal that
+// was ignored when it came stays ignored; SIGPIPE (POSIX) is ignored meanwhile. One at a time;
+// what each signal did before comes back when it goes. The end of the session (logout, shutdown)
+// arrives as SIGTERM, on Linux and on Windows.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:

@@ -34,17 +34,54 @@ void UnfollowBatch::wait()
     thread_.join();
 }
 
+void UnfollowBatch::leaveBehind()
+{
+    const std::lock_guard<std::mutex> lock(outcomeMutex_);
+    if (ended_ || leftBehind_)
+        return;
+    leftBehind_ = true;
+    endedByStop_ = stopRequested_;
+    if (done_ < total()) {
+        ending_ = Ending::Unknown;
+        reason_ = Abandonment::reason;
+    }
+}
+
+int UnfollowBatch::doneCount() const
+{
+    const std::lock_guard<std::mutex> lock(outcomeMutex_);
+    return done_;
+}
+
+UnfollowBatch::Ending UnfollowBatch::ending() const
+{
+    const std::lock_guard<std::mutex> lock(outcomeMutex_);
+    return ending_;
+}
+
+std::string UnfollowBatch::reason() const
+{
+    const std::lock_guard<std::mutex> lock(outcomeMutex_);
+    return reason_;
+}
+
+bool UnfollowBatch::endedByStop() const
+{
+    const std::lock_guard<std::mutex> lock(outcomeMutex_);
+    return endedByStop_;
+}
+
 void UnfollowBatch::run()
 {
-    for (const BatchAccount& account : accounts_) {
+    for (std::size_t index = 0; index < accounts_.size(); ++index) {
         if (stopRequested_) {
             end(Ending::Stopped, {});
             break;
         }
-        emit sending(done_);
-        if (!send(account))
+        emit sending(static_cast<int>(index));
+        if (!send(accounts_[index]))
             break;
-        ++done_;
+        countDone();
     }
     ended_ = true;
     emit finished();
@@ -74,8 +111,18 @@ bool UnfollowBatch::send(const BatchAccount& account)
     return false;
 }
 
+void UnfollowBatch::countDone()
+{
+    const std::lock_guard<std::mutex> lock(outcomeMutex_);
+    if (!leftBehind_)
+        ++done_;
+}
+
 void UnfollowBatch::end(Ending ending, std::string reason)
 {
+    const std::lock_guard<std::mutex> lock(outcomeMutex_);
+    if (leftBehind_)
+        return;
     ending_ = ending;
     reason_ = std::move(reason);
     endedByStop_ = stopRequested_;

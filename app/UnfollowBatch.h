@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,17 +49,21 @@ public:
     bool hasEnded() const { return ended_; }
     // Returns once the thread has ended; only then may the outcome below be read.
     void wait();
+    // For a program that leaves without waiting for the thread, stuck in a call that nothing cuts
+    // short: the outcome stays as it stands now, whatever the thread does after, and may be read
+    // at once. The account in flight, if any, is of unknown outcome.
+    void leaveBehind();
 
     const std::vector<BatchAccount>& accounts() const { return accounts_; }
     int total() const { return static_cast<int>(accounts_.size()); }
 
     // The accounts unfollowed: the first doneCount() of accounts().
-    int doneCount() const { return done_; }
-    Ending ending() const { return ending_; }
+    int doneCount() const;
+    Ending ending() const;
     // Why the batch ended, in the user's words; empty when it was whole or stopped.
-    const std::string& reason() const { return reason_; }
+    std::string reason() const;
     // A stop had been asked for when the batch ended short of its last account.
-    bool endedByStop() const { return endedByStop_; }
+    bool endedByStop() const;
 
 signals:
     // The request for accounts()[index] is about to go out; every one before it succeeded.
@@ -69,6 +74,7 @@ private:
     void run();
     // Sends the account's request; false when that ended the batch.
     bool send(const BatchAccount& account);
+    void countDone();
     void end(Ending ending, std::string reason);
 
     const ServiceClient& client_;
@@ -78,6 +84,8 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> ended_{false};
     Abandonment abandonment_;
+    mutable std::mutex outcomeMutex_;  // the outcome below, written by the thread
+    bool leftBehind_ = false;          // the outcome no longer follows the thread
     int done_ = 0;
     Ending ending_ = Ending::Whole;
     std::string reason_;

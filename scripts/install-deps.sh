@@ -41,6 +41,9 @@ test_packages=(
   # real browsers, which the tests have log in to the stand-in and read back; each trusts the test
   # authority through an NSS database made with certutil
   firefox-esr chromium libnss3-tools
+  # the logout test: an X session manager (xsm, which sets up its clients' access with iceauth)
+  # on the virtual display, driven through its window by xdotool
+  x11-session-utils x11-xserver-utils
 )
 
 case "${1:-test}" in

@@ -12,6 +12,9 @@ class Abandonment {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Why an exchange given up this way ended, in the user's words.
+    static constexpr const char* reason = "已停止，未等到服务的回复";
+
     void abandonAfter(Clock::duration grace)
     {
         std::int64_t unset = never;

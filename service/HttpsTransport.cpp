@@ -290,6 +290,10 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
         setOption(h, CURLOPT_RESOLVE, pins.get());
     setOption(h, CURLOPT_ACCEPT_ENCODING, "");  // offer and decode every coding libcurl knows
     setOption(h, CURLOPT_NOSIGNAL, 1L);
+    // An exchange given up while the host name is being resolved leaves the resolver's thread to
+    // finish on its own: libcurl would otherwise wait for it, as long as the system's resolver
+    // takes, when the exchange ends.
+    setOption(h, CURLOPT_QUICK_EXIT, 1L);
     setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
     setOption(h, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeout_.count()));
     setOption(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
@@ -327,7 +331,7 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     };
     const std::optional<CURLcode> result = drive(connection.multi(), request.abandonment);
     if (!result)
-        fail("the exchange was abandoned before its reply", "已停止，未等到服务的回复");
+        fail("the exchange was abandoned before its reply", Abandonment::reason);
     if (!redirect.refusal.empty())
         throw ServiceError("refused to follow a redirect: " + redirect.refusal);
     if (sink.overflowed || *result == CURLE_FILESIZE_EXCEEDED)

@@ -20,6 +20,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Sends the program, not its group, the signal.
+    void signal(int number) const;
     // Whether it ended within `limit`; afterwards exitCode() tells how.
     bool waitForExit(std::chrono::milliseconds limit);
     bool running();

@@ -91,6 +91,11 @@ ChildProcess::~ChildProcess()
     waitpid(pid_, &status, 0);
 }
 
+void ChildProcess::signal(int number) const
+{
+    ::kill(pid_, number);
+}
+
 bool ChildProcess::waitForExit(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -2,10 +2,14 @@
 // cookie in TAVO_TEST_COOKIE, opens the group and, asked to with "batch", ticks every row and
 // unfollows them, answering the question with yes. The test then signals it.
 // With "commands" it takes commands on standard input, one a line: "read" chooses the cookie
-// field's menu entry "从浏览器读取 cookie", "close" closes the window. It says "ready" on standard
-// output once it listens, and "reading" once the read it was told to start runs.
+// field's menu entry "从浏览器读取 cookie", "close" closes the window, "login" logs in and opens
+// the group as above, "unfollow" ticks every row and unfollows them as above, "stop" presses the
+// progress dialog's 停止. It says "ready" on standard output once it listens, "reading" once the
+// read it was told to start runs, "page" once the group is open, and "notice TEXT" for each notice
+// it is shown (its lines joined by " / "), which it then closes with OK.
 //   program_signal_child BASE_URL CA_FILE idle|batch|commands
 #include "App.h"
+#include "BatchProgress.h"
 #include "Program.h"
 
 #include <QAction>
@@ -41,23 +45,53 @@ void answerYesWhenAsked()
     timer->start(10);
 }
 
-void drive(Main& window, bool batch)
+void logIn(Main& window)
 {
     window.lineEdit->setText(QString::fromUtf8(qgetenv("TAVO_TEST_COOKIE")));
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
     window.treeWidget->setCurrentItem(window.treeWidget->topLevelItem(0));
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
-    if (!batch)
-        return;
+}
+
+// Returns once the batch has ended.
+void unfollowAll(Main& window)
+{
     QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
     answerYesWhenAsked();
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 }
 
-void say(const char* line)
+void drive(Main& window, bool batch)
 {
-    std::puts(line);
+    logIn(window);
+    if (batch)
+        unfollowAll(window);
+}
+
+void say(const QString& line)
+{
+    std::puts(line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// Says each notice shown and closes it.
+void reportNotices()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->icon() != QMessageBox::Information)
+            return;
+        say(QStringLiteral("notice ") + box->text().replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer->start(10);
+}
+
+void pressStop()
+{
+    if (auto* progress = qobject_cast<BatchProgress*>(QApplication::activeModalWidget()))
+        QTest::mouseClick(progress->stopButton(), Qt::LeftButton);
 }
 
 // Right-clicks the cookie field and clicks the menu's last entry, "从浏览器读取 cookie".
@@ -71,7 +105,9 @@ void chooseBrowserEntry(Main& window)
             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().back()).center());
     }
     // The read starts from the event loop, once the click is over.
-    QTimer::singleShot(0, &window, [&window] { say(window.lineEdit->isEnabled() ? "not reading" : "reading"); });
+    QTimer::singleShot(0, &window, [&window] {
+        say(window.lineEdit->isEnabled() ? QStringLiteral("not reading") : QStringLiteral("reading"));
+    });
 }
 
 void obey(Main& window, const QByteArray& command)
@@ -80,6 +116,16 @@ void obey(Main& window, const QByteArray& command)
         chooseBrowserEntry(window);
     else if (command == "close")
         window.close();
+    else if (command == "stop")
+        pressStop();
+    // Each from the event loop: the batch runs its own loop, in which the next commands are read.
+    else if (command == "login")
+        QTimer::singleShot(0, &window, [&window] {
+            logIn(window);
+            say(QStringLiteral("page"));
+        });
+    else if (command == "unfollow")
+        QTimer::singleShot(0, &window, [&window] { unfollowAll(window); });
 }
 
 void listenForCommands(Main& window)
@@ -95,7 +141,8 @@ void listenForCommands(Main& window)
         for (const QByteArray& command : QByteArray(buffer, static_cast<int>(got)).split('\n'))
             obey(window, command.trimmed());
     });
-    say("ready");
+    reportNotices();
+    say(QStringLiteral("ready"));
 }
 
 }  // namespace

@@ -5,23 +5,25 @@
 // neither that nor SIGKILL leaves anything anywhere the program could write.
 #include "BrowserStores.h"
 #include "FaultListener.h"
+#include "QuitSignals.h"
+#include "support/ProgramChild.h"
 #include "support/QuitScenario.h"
 #include "support/TestService.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <array>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -30,135 +32,10 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 using namespace quitscenario;
-
-// Where the child runs: its working folder and the environment it gets beside the test's own.
-struct ChildPlace {
-    std::string workingFolder;             // empty: the test's
-    std::vector<std::string> environment;  // NAME=value, each replacing the test's
-};
-
-bool sameName(const char* entry, const std::string& setting)
-{
-    const std::size_t equals = setting.find('=');
-    return std::strncmp(entry, setting.c_str(), equals + 1) == 0;
-}
-
-// The child program, its standard error going to a file; its standard input and output are pipes
-// for the commands of its "commands" mode.
-class Child {
-public:
-    // A file of this test process's own: CTest runs the cases side by side.
-    Child(const std::string& baseUrl, const std::string& script, const ChildPlace& place = {})
-        : errorFile_(::testing::TempDir() + "signal-child-stderr-" + std::to_string(::getpid()))
-    {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-            throw std::runtime_error("cannot make the child's pipes");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (!place.workingFolder.empty())
-            posix_spawn_file_actions_addchdir_np(&actions, place.workingFolder.c_str());
-        std::vector<std::string> environment{"QT_QPA_PLATFORM=" TAVO_TEST_PLATFORM, "TAVO_TEST_COOKIE=" + cookie};
-        environment.insert(environment.end(), place.environment.begin(), place.environment.end());
-        for (char** entry = environ; *entry; ++entry) {
-            if (std::none_of(environment.begin(), environment.end(),
-                             [entry](const std::string& setting) { return sameName(*entry, setting); }))
-                environment.emplace_back(*entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = TAVO_SIGNAL_CHILD;
-        std::string ca = testsupport::certificateFile("ca.pem");
-        std::string base = baseUrl;
-        std::string mode = script;
-        char* argv[] = {program.data(), base.data(), ca.data(), mode.data(), nullptr};
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        commands_ = input[1];
-        said_ = output[0];
-        if (spawned != 0)
-            throw std::runtime_error("cannot start " + program);
-    }
-
-    ~Child()
-    {
-        if (!status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(commands_);
-        ::close(said_);
-    }
-
-    void signal(int number) const { ::kill(pid_, number); }
-
-    // Sends the "commands" mode one command.
-    void tell(const std::string& command) const
-    {
-        const std::string line = command + "\n";
-        EXPECT_EQ(::write(commands_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    }
-
-    // The next line the child writes to standard output, without its end; empty when it wrote none
-    // within `bound`.
-    std::string nextLine(std::chrono::milliseconds bound)
-    {
-        const auto until = Clock::now() + bound;
-        while (pending_.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-            pollfd ready{said_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
-                return {};
-            char buffer[256];
-            const ssize_t got = ::read(said_, buffer, sizeof buffer);
-            if (got <= 0)
-                return {};
-            pending_.append(buffer, static_cast<std::size_t>(got));
-        }
-        const std::size_t end = pending_.find('\n');
-        const std::string line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return line;
-    }
-
-    // The wait status, once the child has ended within `bound`.
-    std::optional<int> waitFor(std::chrono::milliseconds bound)
-    {
-        const auto until = Clock::now() + bound;
-        while (!status_ && Clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = status;
-            else
-                std::this_thread::sleep_for(5ms);
-        }
-        return status_;
-    }
-
-    std::string standardError() const { return fileText(errorFile_); }
-
-private:
-    std::string errorFile_;
-    pid_t pid_ = -1;
-    int commands_ = -1;
-    int said_ = -1;
-    std::string pending_;
-    std::optional<int> status_;
-};
 
 struct Signal {
     const char* name;
@@ -208,6 +85,125 @@ TEST(ProgramSignalIdle, OutsideABatchQuitsNormally)
     expectNoCookie(child.standardError());
 }
 
+// A program started with SIGHUP ignored (under nohup) leaves it ignored; SIGTERM still quits it.
+TEST(ProgramSignalIgnoredAtStart, StaysIgnored)
+{
+    FaultListener listener(testsupport::trustedCertificates(), 5, {});
+    ChildPlace place;
+    place.launcher = "/usr/bin/nohup";
+    Child child(listener.baseUrl(), "idle", place);
+    ASSERT_TRUE(waitUntil([&] { return listener.requestCount() == 4; }, 60s)) << child.standardError();
+    child.signal(SIGHUP);
+    EXPECT_FALSE(child.waitFor(1500ms)) << "SIGHUP ended the program";
+    child.signal(SIGTERM);
+    const std::optional<int> status = child.waitFor(10s);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// Standard error piped into a reader that has gone (`tool 2>&1 | tee log`, ended by Ctrl+C): the
+// record cannot be written, and the program still exits with the signal's status.
+TEST(ProgramSignalClosedStandardError, KeepsTheSignalsStatus)
+{
+    FaultListener listener(testsupport::trustedCertificates(), 5, {FaultListener::Fault::Hang, 1, false});
+    ChildPlace place;
+    place.errorPipe = true;
+    Child child(listener.baseUrl(), "batch", place);
+    ASSERT_TRUE(waitUntil([&] { return listener.sent().size() == 2; }, 60s));
+    child.closeStandardError();
+    child.signal(SIGTERM);
+    const std::optional<int> status = child.waitFor(10s);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
+}
+
+// No thread can start when 一键取关 is pressed (support/ProgramFaults.cpp, as at a resource limit):
+// the notice says so, nothing is sent, and the program is left as outside a batch: SIGTERM quits it.
+TEST(ProgramBatchThread, CannotStartGivesItsNoticeAndLeavesNothingBehind)
+{
+    FaultListener listener(testsupport::trustedCertificates(), 5, {});
+    browserstores::TestFolder folder;
+    const std::string noThreads = folder.path() + "/no-threads";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ChildPlace place;
+    place.environment = {"LD_PRELOAD=" TAVO_PROGRAM_FAULTS, "TAVO_FAULT_NO_THREADS=" + noThreads,
+                         // the sanitizer build's runtime would otherwise insist on coming first
+                         "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
+    Child child(listener.baseUrl(), "commands", place);
+    ASSERT_EQ(child.nextLine(60s), "ready") << child.standardError();
+    child.tell("login");
+    ASSERT_EQ(child.nextLine(60s), "page") << child.standardError();
+
+    ::close(::open(noThreads.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    child.tell("unfollow");
+    EXPECT_EQ(child.nextLine(10s), "notice 取消关注失败：系统资源不足，无法开始批量取关") << child.standardError();
+    std::filesystem::remove(noThreads);
+    child.signal(SIGTERM);
+    const std::optional<int> status = child.waitFor(10s);
+
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(listener.sent().empty());
+}
+
+// ---- What the quit signals leave as they found it ----------------------------------------------
+
+int ownHandlerCalls = 0;
+void ownHandler(int)
+{
+    ++ownHandlerCalls;
+}
+
+sighandler_t handlerOf(int signalNumber)
+{
+    struct sigaction action = {};
+    sigaction(signalNumber, nullptr, &action);
+    return action.sa_handler;
+}
+
+// SIGHUP ignored, SIGINT handled by a handler of the program's own, SIGTERM at its default: while
+// QuitSignals lives, SIGHUP stays ignored and the others come to it; afterwards each signal does
+// what it did before.
+TEST(QuitSignalsDispositions, IgnoredStaysIgnoredAndEachComesBackAsFound)
+{
+    constexpr std::array<int, 4> touched{SIGHUP, SIGINT, SIGTERM, SIGPIPE};
+    std::array<struct sigaction, touched.size()> saved;
+    for (std::size_t i = 0; i < touched.size(); ++i)
+        sigaction(touched[i], nullptr, &saved[i]);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGINT, &ownHandler);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+    int argc = 1;
+    char name[] = "quit-signals";
+    char* argv[] = {name, nullptr};
+    {
+        QCoreApplication app(argc, argv);
+        std::vector<int> received;
+        {
+            const QuitSignals quitSignals;
+            QObject::connect(&quitSignals, &QuitSignals::received,
+                             [&received](int number) { received.push_back(number); });
+            EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+            EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+            std::raise(SIGHUP);
+            std::raise(SIGINT);
+            waitUntil([&] { QCoreApplication::processEvents(); return !received.empty(); }, 5s);
+        }
+        EXPECT_EQ(received, std::vector<int>{SIGINT});
+        EXPECT_EQ(ownHandlerCalls, 0);
+    }
+    EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+    EXPECT_EQ(handlerOf(SIGINT), &ownHandler);
+    EXPECT_EQ(handlerOf(SIGTERM), SIG_DFL);
+    EXPECT_EQ(handlerOf(SIGPIPE), SIG_DFL);
+    for (std::size_t i = 0; i < touched.size(); ++i)
+        sigaction(touched[i], &saved[i], nullptr);
+}
+
 // ---- Quitting during a read of the browsers ----------------------------------------------------
 
 // What the system's temp folder holds under the tool's own names, should TMPDIR be passed over.
@@ -253,9 +249,10 @@ protected:
     // through the field's menu; returns a second into the read, well into the keyring's wait.
     void startReading()
     {
-        const ChildPlace place{working.path(),
-                               {"HOME=" + home.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "TMPDIR=" + temp.path(),
-                                "TMP=" + temp.path(), "TEMP=" + temp.path()}};
+        ChildPlace place;
+        place.workingFolder = working.path();
+        place.environment = {"HOME=" + home.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "TMPDIR=" + temp.path(),
+                             "TMP=" + temp.path(), "TEMP=" + temp.path()};
         child.emplace(service, "commands", place);
         ASSERT_EQ(child->nextLine(60s), "ready") << child->standardError();
         before = everywhere();

@@ -218,7 +218,8 @@ private:
         case ProgressMove::Kind::CloseWindow:
             askWindowSystemToClose(window);
             break;
-        case ProgressMove::Kind::QuitProgram:  // as a session ending does
+        // Every loop ended from outside; the real session's end is program_logout_test's.
+        case ProgressMove::Kind::QuitProgram:
             QCoreApplication::exit(0);
             break;
         }
