@@ -295,6 +295,10 @@ void Main::showBrowserLogins()
         chosen = chooser.chosen();
     }
     // As a paste replaces the selection: one step that undo takes back, and the same text events.
+    // The field keeps its own copy; the one made for it is wiped, as every login found is when
+    // `search` goes.
+    QString line = QString::fromStdString(search.logins.at(chosen).cookieLine);
     lineEdit->selectAll();
-    lineEdit->insert(QString::fromStdString(search.logins.at(chosen).cookieLine));
+    lineEdit->insert(line);
+    line.fill(QChar());
 }

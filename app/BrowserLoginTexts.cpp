@@ -29,6 +29,8 @@ QString reasonText(BrowserMiss::Why why)
         return QStringLiteral("系统密钥环没有回应");
     case BrowserMiss::Why::Busy:
         return QStringLiteral("浏览器正在写入 cookie，请稍后再试");
+    case BrowserMiss::Why::OutOfTime:
+        return QStringLiteral("读取超时，没来得及读取它的 cookie，请再试一次");
     case BrowserMiss::Why::TooLarge:
         return QStringLiteral("cookie 文件大于 256 MiB，不像是浏览器的 cookie 文件，没有读取");
     case BrowserMiss::Why::BadValue:
