@@ -2,6 +2,7 @@
 // back, and which failures throw.
 #include "ConnectionScope.h"
 #include "Cutting.h"
+#include "GbkText.h"
 #include "LoginSite.h"
 #include "Record.h"
 #include "ServiceClient.h"
@@ -412,6 +413,47 @@ TEST_F(ServiceClientTest, BodiesAreDecodedByContentCodingAndCharset)
         EXPECT_EQ(c.call(), c.expected);
     }
 }
+
+// Servers label GBK text with any of GBK's names, "gb2312" most of all, and browsers decode each
+// as GB18030. Every label gives the same names: 王堃 has a character GB2312 lacks, 小嘰 one whose
+// second byte is a backslash, which a strict GB2312 decoder leaves as an escape that breaks the JSON.
+class GbkLabels : public ServiceClientTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The stand-in answers `path` with `body` written in GBK, labelled with the label under test.
+    void serveInGbk(const std::string& path, const std::string& body)
+    {
+        Fault fault;
+        fault.body = body;
+        fault.gbk = true;
+        fault.gbkLabel = GetParam();
+        tavo.service.setFault(path, fault);
+    }
+
+    const std::vector<std::string> names = {"小嘰", "王堃"};
+};
+
+TEST_P(GbkLabels, GiveTheSameNamesInAGroupListAPageAndARefusal)
+{
+    ASSERT_EQ(toGbk("嘰").at(1), '\\');
+    serveInGbk("/x/relation/tags", R"(__jp2({"code":0,"message":"0","ttl":1,"data":[{"tagid":101,"name":")" + names[0]
+                                       + R"("},{"tagid":102,"name":")" + names[1] + R"("}]}))");
+    serveInGbk("/x/relation/tag", R"({"code":0,"message":"0","ttl":1,"data":[{"mid":1,"uname":")" + names[0]
+                                      + R"("},{"mid":2,"uname":")" + names[1] + R"("}]})");
+    const std::string refusalMessage = "请求被拦截：" + names[0] + names[1];
+    serveInGbk("/x/relation/modify", R"({"code":-352,"message":")" + refusalMessage + R"(","ttl":1})");
+
+    std::vector<std::string> groupNames, pageNames;
+    for (const Record& group : parseRecordArray(extractReplyBetween(client.fetchTags(cookie, userId), "[", "]")))
+        groupNames.push_back(recordText(group, "name"));
+    const std::string page = client.fetchTagPage(cookie, userId, bigGroup, 1);
+    for (const Record& record : parseRecordArray(extractReplyBetween(page, ":[", "]}")))
+        pageNames.push_back(UpRow::fromRecord(record).uname);
+    EXPECT_EQ(groupNames, names);
+    EXPECT_EQ(pageNames, names);
+    EXPECT_EQ(outcomeOf([&] { client.postModify(cookie, followedMid, cookieCsrf(cookie)); }), refusal(refusalMessage));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryNameOfGbk, GbkLabels, ::testing::Values("gb2312", "GBK", "x-gbk", "GB18030"));
 
 TEST_F(ServiceClientTest, GroupListAndPagesCutIntoTheSampleRecords)
 {
