@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -261,11 +262,13 @@ TEST(GbkSample, ReadAsUtf8IsSomethingElse)
     }
 }
 
-// Settings that let the trouble show: a short time-out for the time-out cases, and a body limit
-// that an oversized reply can pass without sending megabytes.
+// Settings that let the trouble show: a short time-out for the time-out cases, and body caps that
+// an oversized reply can pass without sending megabytes.
 void impatientAndFrugal(ServiceSettings& settings, Trouble trouble)
 {
-    settings.maxBodyBytes = smallBodyLimit;
+    BodyCaps& caps = settings.bodyCaps;
+    for (std::size_t* cap : {&caps.groupList, &caps.accountInfo, &caps.page, &caps.avatar, &caps.unfollow})
+        *cap = std::min(*cap, smallBodyLimit);
     if (trouble == Trouble::TimeOut)
         settings.totalTimeout = impatientTimeout;
 }
