@@ -13,8 +13,9 @@ struct BodyCaps {
     // At most 1,000 records (the window's bound): 4 KB a record, where a real page of 50 is about
     // 13 KB.
     std::size_t page = 4 * 1024 * 1024;
-    // The largest picture decoded, 4096 x 4096, as a photograph in JPEG.
-    std::size_t avatar = 8 * 1024 * 1024;
+    // The largest picture decoded, 4096 x 4096, holds a photograph in JPEG at ordinary quality;
+    // WebP, the slowest decoder, takes about 0.6 s on the worst picture under it.
+    std::size_t avatar = 4 * 1024 * 1024;
     // A real reply is under 1 KB.
     std::size_t unfollow = 64 * 1024;
 };
