@@ -1,21 +1,30 @@
-// The worst replies under the 32 MiB body cap, through the real window actions. The window runs
-// in a child process (this program, started with the reply's number), so that each peak resident
-// memory is the window's alone, with that one reply. The child is started while the parent is
-// small, since a child's peak counts what it shared with its parent before exec; then the parent
-// makes the reply, serves it from a stand-in of its own and hands the child its address. The child times how long the window
-// cannot paint: the action from the click to its return (fetch, cut, parse, fill, notice), then
-// the return to the event loop (deleting replaced widgets, pending events, one paint).
+// The worst replies under each exchange's body cap, and some past it, through the real window
+// actions. The window runs in a child process (this program, started with the reply's number), so
+// that each peak resident memory is the window's alone, with that one reply. The child is started
+// while the parent is small, since a child's peak counts what it shared with its parent before
+// exec; then the parent makes the reply, serves it from a stand-in of its own and hands the child
+// its address. The child times how long the window cannot paint: the action from the click to its
+// return (fetch, cut, parse, fill, notice), then the return to the event loop (deleting replaced
+// widgets, pending events, one paint). An unfollow's reply is read on the batch's thread while the
+// event loop runs: there the longest stall of the event loop during the press counts instead of
+// the press.
 #include "App.h"
 #include "FontSubstitutes.h"
 #include "HighDpiScaling.h"
 #include "Measure.h"
 #include "PageReply.h"
+#include "ServiceSettings.h"
+#include "StallWatch.h"
 #include "support/AvatarPictures.h"
 #include "support/TestService.h"
 #include "support/window_ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -39,18 +48,23 @@
 namespace {
 
 const std::string tagsPath = "/x/relation/tags";
+const std::string myInfoPath = "/x/space/myinfo";
 const std::string pagePath = "/x/relation/tag";
+const std::string modifyPath = "/x/relation/modify";
 const QString openedGroup = QStringLiteral("游戏区");
-constexpr std::size_t bodyCap = 32u * 1024u * 1024u;
+const BodyCaps caps;
+constexpr std::size_t formerCap = 32u * 1024u * 1024u;  // one cap for every exchange, before each had its own
 constexpr std::size_t capMargin = 4096;  // the reply's frame around the records
 
-enum class Action { Confirm, OpenGroup };
+enum class Action { Confirm, OpenGroup, Unfollow };
 
 struct HostileReply {
     const char* name;
     Action action;
     std::string path;  // empty: the avatar's
-    std::function<std::string()> body;
+    // The body, given the stand-in's address.
+    std::function<std::string(const std::string& baseUrl)> body;
+    bool gzip = false;
 };
 
 std::string pageOf(const std::vector<std::string>& names)
@@ -77,22 +91,42 @@ std::vector<std::string> withOddFirst(const std::string& odd)
     return names;
 }
 
-// `count` names, as long as they may be for the records to fill the body cap.
-std::vector<std::string> filling(std::size_t count)
+// `count` names, as long as they may be for the records to fill `cap`.
+std::vector<std::string> filling(std::size_t cap, std::size_t count)
 {
     const std::size_t recordOverhead = std::string(R"({"mid":30000001,"uname":""},)").size();
-    return std::vector<std::string>(count, std::string((bodyCap - capMargin) / count - recordOverhead, 'x'));
+    return std::vector<std::string>(count, std::string((cap - capMargin) / count - recordOverhead, 'x'));
+}
+
+// The most records of at least `layoutBytes` each that fit under `cap`.
+std::size_t recordsFilling(std::size_t cap, std::size_t layoutBytes)
+{
+    return (cap - capMargin) / layoutBytes;
 }
 
 // Made only in the child that sends them, so that no other reply's peak includes them.
-std::string combiningMarks()
+std::string combiningMarks(std::size_t bytes)
 {
-    return "a" + QStringLiteral("\u0301").repeated(800000).toStdString();  // 1.6 MB
+    return "a" + QStringLiteral("\u0301").repeated(static_cast<int>(bytes / 2)).toStdString();
 }
 
-std::string twoMillionCharacters()
+std::string longName(std::size_t bytes)
 {
-    return QStringLiteral("长").repeated(2000000).toStdString();  // 6 MB
+    return QStringLiteral("长").repeated(static_cast<int>(bytes / 3)).toStdString();
+}
+
+// The stand-in's own records, as many as fill the page cap.
+std::string pageFillingTheCap()
+{
+    const std::size_t perRecord = pageReply(5000).size() / 5000 + 1;
+    return pageReply(recordsFilling(caps.page, perRecord));
+}
+
+// The account information with `filler` before the avatar's address, which the cut must walk past.
+std::string accountInfoWith(const std::string& filler, const std::string& baseUrl)
+{
+    return R"(__jp0({"code":0,"message":"0","ttl":1,"data":{"sign":")" + filler + R"(","face":")" + baseUrl + "/face/"
+           + SampleData::standard().userId + R"(.png","name":"演示用户Tavo","level":6}}))";
 }
 
 std::string picture(const QByteArray& bytes)
@@ -100,33 +134,82 @@ std::string picture(const QByteArray& bytes)
     return bytes.toStdString();
 }
 
+// A 4096 x 4096 picture of noise, the largest decoded, in `format` at the best quality that fits
+// the avatar cap: the most work a picture under the cap gives its decoder.
+std::string noiseAtTheCap(const char* format)
+{
+    QImage image(4096, 4096, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate() | 0xFF000000u;
+    }
+    QByteArray best;
+    for (const int quality : {1, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setQuality(quality);
+        if (!writer.write(image))
+            throw std::runtime_error(std::string("cannot write ") + format);
+        if (static_cast<std::size_t>(bytes.size()) > caps.avatar)
+            break;
+        best = bytes;
+    }
+    if (best.isEmpty())
+        throw std::runtime_error(std::string("no quality of ") + format + " fits the avatar cap");
+    return best.toStdString();
+}
+
+using Body = std::function<std::string(const std::string&)>;
+
+// A body that does not depend on the stand-in's address.
+Body fixed(std::function<std::string()> make)
+{
+    return [make = std::move(make)](const std::string&) { return make(); };
+}
+
 const std::vector<HostileReply>& replies()
 {
     using namespace avatarpictures;
     static const std::vector<HostileReply> all = {
-        {"healthy page of 50", Action::OpenGroup, pagePath, [] { return pageReply(50); }},
+        {"healthy page of 50", Action::OpenGroup, pagePath, fixed([] { return pageReply(50); })},
         {"page of 100,000 records", Action::OpenGroup, pagePath,
-         [] { return pageOf(std::vector<std::string>(100000, "名字")); }},
-        {"page of 100,000 full records", Action::OpenGroup, pagePath, [] { return pageReply(100000); }},
-        {"page of 32 MiB, 1.1M records", Action::OpenGroup, pagePath, [] { return pageOf(filling(1100000)); }},
-        {"page of 32 MiB, 1,000 long names", Action::OpenGroup, pagePath, [] { return pageOf(filling(1000)); }},
-        {"page, 1.6 MB combining name", Action::OpenGroup, pagePath, [] { return pageOf(withOddFirst(combiningMarks())); }},
-        {"page, 2,000,000-char name", Action::OpenGroup, pagePath,
-         [] { return pageOf(withOddFirst(twoMillionCharacters())); }},
-        {"healthy group list", Action::Confirm, tagsPath, [] { return groupsOf({"游戏区", "学习区"}); }},
-        {"groups: 100,000", Action::Confirm, tagsPath, [] { return groupsOf(std::vector<std::string>(100000, "分组")); }},
-        {"groups: 1.6 MB combining name", Action::Confirm, tagsPath, [] { return groupsOf(withOddFirst(combiningMarks())); }},
-        {"groups: 2,000,000-char name", Action::Confirm, tagsPath,
-         [] { return groupsOf(withOddFirst(twoMillionCharacters())); }},
-        {"avatar GIF 16000x16000", Action::Confirm, {}, [] { return picture(gifDeclaring({16000, 16000}, {16000, 16000})); }},
-        {"avatar GIF screen 65000x2048", Action::Confirm, {}, [] { return picture(gifDeclaring({65000, 2048}, {1, 1})); }},
-        {"avatar JPEG 20000x20000", Action::Confirm, {}, [] { return picture(jpegDeclaring({20000, 20000})); }},
-        {"avatar WebP 16383x16383", Action::Confirm, {}, [] { return picture(webpDeclaring({16383, 16383})); }},
-        {"avatar PNG 30000x30000", Action::Confirm, {}, [] { return picture(pngDeclaring({30000, 30000})); }},
-        {"avatar PNG 60000x60000", Action::Confirm, {}, [] { return picture(pngDeclaring({60000, 60000})); }},
-        {"avatar PNG 4096x4096 (shown)", Action::Confirm, {}, [] { return picture(written("png", {4096, 4096})); }},
-        {"avatar JPEG 4096x4096 (shown)", Action::Confirm, {}, [] { return picture(written("jpeg", {4096, 4096})); }},
-        {"avatar WebP 4096x4096 (shown)", Action::Confirm, {}, [] { return picture(written("webp", {4096, 4096})); }},
+         fixed([] { return pageOf(std::vector<std::string>(100000, "名字")); })},
+        {"page at the cap, stand-in records", Action::OpenGroup, pagePath, fixed(pageFillingTheCap)},
+        {"page at the cap, tiny records", Action::OpenGroup, pagePath,
+         fixed([] { return pageOf(filling(caps.page, recordsFilling(caps.page, 32))); })},
+        {"page at the cap, 1,000 long names", Action::OpenGroup, pagePath, fixed([] { return pageOf(filling(caps.page, 1000)); })},
+        {"page, 1.6 MB combining name", Action::OpenGroup, pagePath,
+         fixed([] { return pageOf(withOddFirst(combiningMarks(1600000))); })},
+        {"page, one name filling the cap", Action::OpenGroup, pagePath,
+         fixed([] { return pageOf(withOddFirst(longName(caps.page - capMargin))); })},
+        {"page of 32 MiB, 1,000 long names", Action::OpenGroup, pagePath, fixed([] { return pageOf(filling(formerCap, 1000)); })},
+        {"healthy group list", Action::Confirm, tagsPath, fixed([] { return groupsOf({"游戏区", "学习区"}); })},
+        {"groups: 100,000", Action::Confirm, tagsPath, fixed([] { return groupsOf(std::vector<std::string>(100000, "分组")); })},
+        {"groups at the cap, 1,000 long names", Action::Confirm, tagsPath,
+         fixed([] { return groupsOf(filling(caps.groupList, 1000)); })},
+        {"groups: combining name at the cap", Action::Confirm, tagsPath,
+         fixed([] { return groupsOf(withOddFirst(combiningMarks(caps.groupList - capMargin))); })},
+        {"groups: one name filling the cap", Action::Confirm, tagsPath,
+         fixed([] { return groupsOf(withOddFirst(longName(caps.groupList - capMargin))); })},
+        {"account information at the cap", Action::Confirm, myInfoPath,
+         [](const std::string& baseUrl) { return accountInfoWith(std::string(caps.accountInfo - capMargin, 'x'), baseUrl); }},
+        {"avatar GIF 16000x16000", Action::Confirm, {}, fixed([] { return picture(gifDeclaring({16000, 16000}, {16000, 16000})); })},
+        {"avatar GIF screen 65000x2048", Action::Confirm, {}, fixed([] { return picture(gifDeclaring({65000, 2048}, {1, 1})); })},
+        {"avatar JPEG 20000x20000", Action::Confirm, {}, fixed([] { return picture(jpegDeclaring({20000, 20000})); })},
+        {"avatar WebP 16383x16383", Action::Confirm, {}, fixed([] { return picture(webpDeclaring({16383, 16383})); })},
+        {"avatar PNG 30000x30000", Action::Confirm, {}, fixed([] { return picture(pngDeclaring({30000, 30000})); })},
+        {"avatar PNG 60000x60000", Action::Confirm, {}, fixed([] { return picture(pngDeclaring({60000, 60000})); })},
+        {"avatar PNG 4096x4096 (shown)", Action::Confirm, {}, fixed([] { return picture(written("png", {4096, 4096})); })},
+        {"avatar JPEG 4096x4096 (shown)", Action::Confirm, {}, fixed([] { return picture(written("jpeg", {4096, 4096})); })},
+        {"avatar WebP 4096x4096 (shown)", Action::Confirm, {}, fixed([] { return picture(written("webp", {4096, 4096})); })},
+        {"avatar JPEG of noise at the cap", Action::Confirm, {}, fixed([] { return noiseAtTheCap("jpeg"); })},
+        {"avatar WebP of noise at the cap", Action::Confirm, {}, fixed([] { return noiseAtTheCap("webp"); })},
+        {"unfollow: 2xx, 32 MiB of [ gzip", Action::Unfollow, modifyPath, fixed([] { return std::string(formerCap, '['); }), true},
+        {"unfollow: 2xx, [ up to the cap", Action::Unfollow, modifyPath, fixed([] { return std::string(caps.unfollow, '['); })},
     };
     return all;
 }
@@ -146,7 +229,8 @@ std::string replyPath(const HostileReply& reply)
 }
 
 // Runs the reply, which the stand-in whose address comes on the standard input sends, through the
-// window and prints: action ms, settle ms, first notice.
+// window and prints: action ms, settle ms, frozen ms, the UI thread's CPU ms over action and
+// settle, the first line of the first notice.
 int runChild(const HostileReply& reply)
 {
     int argc = 1;
@@ -166,25 +250,38 @@ int runChild(const HostileReply& reply)
     if (!QTest::qWaitForWindowExposed(&window))
         throw std::runtime_error("the window was never exposed");
     window.lineEdit->setText(QString::fromStdString(SampleData::standard().cookie()));
-    if (reply.action == Action::OpenGroup) {
+    if (reply.action != Action::Confirm) {
         window.getTags();
         const QList<QTreeWidgetItem*> items = window.treeWidget->findItems(openedGroup, Qt::MatchExactly);
         if (items.isEmpty())
             throw std::runtime_error("the group list lacks the benchmark's group");
         window.treeWidget->setCurrentItem(items.front());
     }
+    if (reply.action == Action::Unfollow) {
+        window.getUPs();
+        window.allCheck();
+        boxes.answers.push_back(QMessageBox::Yes);
+    }
     QCoreApplication::processEvents();
 
-    QPushButton* button = reply.action == Action::Confirm ? window.pushButton_3 : window.pushButton_2;
+    QPushButton* button = reply.action == Action::Confirm     ? window.pushButton_3
+                          : reply.action == Action::OpenGroup ? window.pushButton_2
+                                                              : window.pushButton;
+    StallWatch stalls;
+    const double cpuBefore = threadCpuSeconds();
+    stalls.start();
     const double action = timedMs([&] { QTest::mouseClick(button, Qt::LeftButton); });
+    const double longestStall = stalls.stop();
     const double settle = timedMs([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         window.repaint();
     });
+    const double cpu = (threadCpuSeconds() - cpuBefore) * 1e3;
+    const double frozen = (reply.action == Action::Unfollow ? longestStall : action) + settle;
     const QStringList notices = boxes.notices();
-    std::printf("%.1f %.1f %s\n", action, settle,
-                notices.isEmpty() ? "none" : notices.front().toStdString().c_str());
+    const QString notice = notices.isEmpty() ? QStringLiteral("none") : notices.front().section('\n', 0, 0);
+    std::printf("%.1f %.1f %.1f %.1f %s\n", action, settle, frozen, cpu, notice.toStdString().c_str());
     return 0;
 }
 
@@ -243,29 +340,35 @@ ChildResult runInChild(std::size_t index, const std::function<std::string()>& se
 void runAll()
 {
     std::printf("\n== Hostile replies through the window (one process each; ms, MB) ==\n");
-    std::printf("%-32s %10s %9s %9s %9s %8s  %s\n", "reply", "bytes", "action", "settle", "frozen", "peak", "notice");
+    std::printf("%-36s %10s %9s %9s %9s %8s %8s  %s\n", "reply", "bytes", "action", "settle", "frozen", "UI CPU", "peak",
+                "notice");
     for (std::size_t i = 0; i < replies().size(); ++i) {
         std::optional<testsupport::TestService> tavo;
         std::size_t bytes = 0;
         const ChildResult child = runInChild(i, [&] {
-            Fault fault;
-            fault.body = replies()[i].body();
-            bytes = fault.body->size();
             tavo.emplace();
+            Fault fault;
+            fault.body = replies()[i].body(tavo->service.baseUrl());
+            fault.gzip = replies()[i].gzip;
+            bytes = fault.body->size();
             tavo->service.setFault(replyPath(replies()[i]), std::move(fault));
             return tavo->service.baseUrl();
         });
-        double action = 0, settle = 0;
+        double action = 0, settle = 0, frozen = 0, cpu = 0;
         char notice[256] = {};
-        if (std::sscanf(child.line.c_str(), "%lf %lf %255[^\n]", &action, &settle, notice) != 3)
+        if (std::sscanf(child.line.c_str(), "%lf %lf %lf %lf %255[^\n]", &action, &settle, &frozen, &cpu, notice) != 5)
             throw std::runtime_error("unexpected child output: " + child.line);
-        std::printf("%-32s %10zu %9.1f %9.1f %9.1f %8.1f  %s\n", replies()[i].name, bytes, action, settle,
-                    action + settle, child.peakMb, notice);
+        std::printf("%-36s %10zu %9.1f %9.1f %9.1f %8.1f %8.1f  %s\n", replies()[i].name, bytes, action, settle, frozen,
+                    cpu, child.peakMb, notice);
         std::fflush(stdout);
     }
     std::printf("action: from the click to the action's return (fetch, cut, parse, fill, notice);\n"
                 "settle: back in the event loop, replaced widgets deleted, pending events, one paint;\n"
-                "frozen: the two together. peak: the window process's peak resident memory.\n");
+                "frozen: the two together; for an unfollow, whose reply the batch's thread reads while the\n"
+                "event loop runs, the longest stall of the event loop during the press and the settle.\n"
+                "UI CPU: the UI thread's CPU time over action and settle, which a loaded machine does not\n"
+                "stretch as it stretches the wall times. bytes: as sent before any gzip.\n"
+                "peak: the window process's peak resident memory.\n");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::vector<UpRow> cutAndParse(const std::string& reply, std::size_t maxRecords 
 
 constexpr std::size_t windowPageBound = 1000;  // the bound the window sets for a page
 constexpr int boundedRepetitions = 5;
-const std::size_t bodyCap = ServiceSettings{}.maxBodyBytes;
+const std::size_t bodyCap = ServiceSettings{}.bodyCaps.page;
 
 std::string envelope(const std::string& records)
 {

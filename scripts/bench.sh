@@ -28,7 +28,7 @@ if [ ! -f "$before/unpacked" ]; then
 fi
 # This tree's child, copied over only when it differs, so that an unchanged one is not rebuilt
 # and a changed one is.
-for file in batch_child.cpp BatchChild.cmake; do
+for file in batch_child.cpp BatchChild.cmake StallWatch.h; do
   cmp -s "bench/$file" "$before/src/bench/$file" || cp "bench/$file" "$before/src/bench/"
 done
 cmake -S "$before/src" -B "$before/build" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=ON -DTAVO_BUILD_BENCH=ON

@@ -255,8 +255,7 @@ HttpsTransport::HttpsTransport(const ServiceSettings& settings)
     : extraCaFile_(settings.extraCaFile),
       pinnedHosts_(settings.pinnedHosts),
       connectTimeout_(settings.connectTimeout),
-      totalTimeout_(settings.totalTimeout),
-      maxBodyBytes_(settings.maxBodyBytes)
+      totalTimeout_(settings.totalTimeout)
 {
 }
 
@@ -280,7 +279,7 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     CURL* h = connection.handle();
     const OptionsReset resetAfterwards{h};
     char errorText[CURL_ERROR_SIZE] = "";
-    BodySink sink{{}, maxBodyBytes_};
+    BodySink sink{{}, request.maxBodyBytes};
     ReplyHeaders replyHeaders{h, nullptr, {}};
 
     setOption(h, CURLOPT_URL, request.url.c_str());
@@ -296,7 +295,7 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     setOption(h, CURLOPT_QUICK_EXIT, 1L);
     setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
     setOption(h, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeout_.count()));
-    setOption(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
+    setOption(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
     setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
     trustStore().applyTo(h);
@@ -334,9 +333,8 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
         fail("the exchange was abandoned before its reply", Abandonment::reason);
     if (!redirect.refusal.empty())
         throw ServiceError("refused to follow a redirect: " + redirect.refusal);
-    if (sink.overflowed || *result == CURLE_FILESIZE_EXCEEDED)
-        fail("the reply is larger than " + std::to_string(maxBodyBytes_) + " bytes", "服务的回复过大");
-    if (*result != CURLE_OK) {
+    const bool overCap = sink.overflowed || *result == CURLE_FILESIZE_EXCEEDED;
+    if (*result != CURLE_OK && !overCap) {
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         fail(std::string("request failed: ") + (errorText[0] ? errorText : curl_easy_strerror(*result)),
@@ -349,6 +347,9 @@ HttpReply HttpsTransport::perform(const HttpRequest& request, HttpsConnection& c
     curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
     reply.contentType = contentType ? contentType : "";
     reply.retryAfter = std::move(replyHeaders.retryAfter);
+    reply.overCap = overCap;
+    if (overCap)
+        return reply;
     reply.body = std::move(sink.body);
     watchKeptConnection(connection, replyHeaders.tls);
     return reply;

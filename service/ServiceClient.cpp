@@ -1,6 +1,7 @@
 #include "ServiceClient.h"
 
 #include "Record.h"
+#include "ServiceError.h"
 #include "TextDecoding.h"
 #include "UnfollowReply.h"
 #include "WebAddress.h"
@@ -43,6 +44,14 @@ std::string headerLine(const std::string& name, const std::string& value)
     return value.empty() ? name + ";" : name + ": " + value;
 }
 
+// The reply of an exchange that needs its whole body: one past the cap fails, unread.
+HttpReply whole(HttpReply reply, std::size_t cap)
+{
+    if (reply.overCap)
+        throw ServiceError("the reply is larger than " + std::to_string(cap) + " bytes", "服务的回复过大");
+    return reply;
+}
+
 // The body decoded by the charset its Content-Type declares.
 std::string textOf(const HttpReply& reply)
 {
@@ -62,17 +71,19 @@ std::string ServiceClient::followReferer(const std::string& userid) const
 }
 
 std::string ServiceClient::fetchText(const std::string& pathAndQuery, const std::string& cookie,
-                                     const std::string& referer) const
+                                     const std::string& referer, std::size_t cap) const
 {
     HttpRequest request;
     request.url = settings_.apiBase + pathAndQuery;
     request.headers = {headerLine("cookie", cookie), std::string("user-agent: ") + userAgent, "referer: " + referer};
-    return textOf(perform(request));
+    request.maxBodyBytes = cap;
+    return textOf(whole(perform(request), cap));
 }
 
 std::string ServiceClient::fetchTags(const std::string& cookie, const std::string& userid) const
 {
-    return fetchText(std::string(tagsPath) + "?jsonp=jsonp&callback=__jp2", cookie, followReferer(userid));
+    return fetchText(std::string(tagsPath) + "?jsonp=jsonp&callback=__jp2", cookie, followReferer(userid),
+                     settings_.bodyCaps.groupList);
 }
 
 std::string ServiceClient::tagsAddress() const
@@ -82,7 +93,8 @@ std::string ServiceClient::tagsAddress() const
 
 std::string ServiceClient::fetchMyInfo(const std::string& cookie, const std::string& userid) const
 {
-    return fetchText("/x/space/myinfo?jsonp=jsonp&callback=__jp0", cookie, followReferer(userid));
+    return fetchText("/x/space/myinfo?jsonp=jsonp&callback=__jp0", cookie, followReferer(userid),
+                     settings_.bodyCaps.accountInfo);
 }
 
 std::string ServiceClient::fetchTagPage(const std::string& cookie, const std::string& userid, std::int64_t tagid,
@@ -90,7 +102,7 @@ std::string ServiceClient::fetchTagPage(const std::string& cookie, const std::st
 {
     const std::string query =
         "?tagid=" + std::to_string(tagid) + "&pn=" + std::to_string(page) + "&ps=" + std::to_string(pageSize);
-    return fetchText("/x/relation/tag" + query, cookie, followReferer(userid) + "?tagid=0");
+    return fetchText("/x/relation/tag" + query, cookie, followReferer(userid) + "?tagid=0", settings_.bodyCaps.page);
 }
 
 std::string ServiceClient::fetchImage(const std::string& url) const
@@ -99,7 +111,8 @@ std::string ServiceClient::fetchImage(const std::string& url) const
     HttpRequest request;
     request.url = url;
     request.followRedirects = true;
-    return perform(request).body;
+    request.maxBodyBytes = settings_.bodyCaps.avatar;
+    return whole(perform(request), request.maxBodyBytes).body;
 }
 
 void ServiceClient::postModify(const std::string& cookie, const std::string& mid, const std::string& csrf,
@@ -112,6 +125,7 @@ void ServiceClient::postModify(const std::string& cookie, const std::string& mid
     request.formBody = "fid=" + formEncoded(mid) + "&act=2&re_src=11&csrf=" + formEncoded(csrf)
                        + "&extend_content=" + formEncoded(extendContent.dump());
     request.abandonment = abandonment;
+    request.maxBodyBytes = settings_.bodyCaps.unfollow;
     requireUnfollowAccepted(perform(request));
 }
 

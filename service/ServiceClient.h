@@ -4,12 +4,15 @@
 #include "HttpsTransport.h"
 #include "ServiceSettings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 // The five exchanges with the Tavo service. Each blocks until the whole reply is in and throws
-// ServiceError on any transport failure. Replies go back uncut; the status code is not examined,
-// except by postModify, which must not report a refused or unanswered unfollow as done.
+// ServiceError on any transport failure, and on a reply past its exchange's cap (BodyCaps), which
+// is never read whole. Replies go back uncut; the status code is not examined, except by
+// postModify, which must not report a refused or unanswered unfollow as done (nor, past its cap,
+// a refused one as unanswered: see UnfollowReply.h).
 // Each exchange has a connection of its own, unless a ConnectionScope keeps one for an action.
 class ServiceClient {
 public:
@@ -42,8 +45,8 @@ private:
     friend class ConnectionScope;
 
     HttpReply perform(const HttpRequest& request) const;
-    std::string fetchText(const std::string& pathAndQuery, const std::string& cookie,
-                          const std::string& referer) const;
+    std::string fetchText(const std::string& pathAndQuery, const std::string& cookie, const std::string& referer,
+                          std::size_t cap) const;
     std::string followReferer(const std::string& userid) const;
 
     ServiceSettings settings_;

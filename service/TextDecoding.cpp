@@ -1,8 +1,10 @@
 #include "TextDecoding.h"
 
 #include "CharsetConversion.h"
+#include "Encoding.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -48,6 +50,38 @@ std::string repairedUtf8(const std::string& body)
     return out;
 }
 
+// x-user-defined: ASCII as it is, every other byte a private-use character of its own
+// (U+F780 to U+F7FF), as browsers decode it.
+std::string userDefined(const std::string& body)
+{
+    std::string out;
+    out.reserve(body.size());
+    for (const unsigned char byte : body) {
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else {
+            const unsigned codePoint = 0xF700u + byte;
+            out += static_cast<char>(0xE0 | codePoint >> 12);
+            out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string decoded(const std::string& body, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8: return repairedUtf8(body);
+    case Encoding::Replacement: return body.empty() ? std::string() : replacementCharacter;
+    case Encoding::XUserDefined: return userDefined(body);
+    default: break;
+    }
+    if (auto converted = convertedToUtf8(body, encoding))
+        return *std::move(converted);
+    return repairedUtf8(body);
+}
+
 }  // namespace
 
 std::string charsetOf(const std::string& contentType)
@@ -67,8 +101,9 @@ std::string charsetOf(const std::string& contentType)
 
 std::string decodeToUtf8(const std::string& body, const std::string& charset)
 {
-    const std::string name = lowered(charset);
-    if (name.empty() || name == "utf-8" || name == "utf8")
+    if (const std::optional<Encoding> encoding = encodingOfLabel(charset))
+        return decoded(body, *encoding);
+    if (charset.empty())
         return repairedUtf8(body);
     if (auto converted = convertedToUtf8(body, charset))
         return *std::move(converted);

@@ -137,6 +137,9 @@ std::string retryAfterWords(const std::string& retryAfter, std::time_t now)
 void requireUnfollowAccepted(const HttpReply& reply)
 {
     requireSuccessStatus(reply);
+    // A success's body past the cap is never parsed: whatever it holds, the service may have acted.
+    if (reply.overCap)
+        throw UnknownOutcome("the unfollow's reply is larger than its cap", "服务的回复过大");
     const Record object = replyObject(decodeToUtf8(reply.body, charsetOf(reply.contentType)));
     const auto code = object.is_object() ? object.find("code") : object.end();
     if (code == object.end() || !code->is_number_integer() || code->get<std::int64_t>() != 0)

@@ -167,7 +167,7 @@ Reply StandInService::Impl::faulted(Reply reply, const Fault& fault) const
         reply.contentType = *fault.contentType;
     if (fault.gbk) {
         reply.body = toGbk(reply.body);
-        reply.contentType = withCharset(reply.contentType, "GBK");
+        reply.contentType = withCharset(reply.contentType, fault.gbkLabel);
     }
     if (fault.gzip) {
         reply.body = gzipped(reply.body);

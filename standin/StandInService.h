@@ -37,6 +37,7 @@ struct Fault {
     std::optional<std::string> contentType;
     bool gzip = false;                     // send the real body gzip-encoded with Content-Encoding: gzip
     bool gbk = false;                      // send the real body re-encoded as GBK, declared so
+    std::string gbkLabel = "GBK";          // the charset label it is declared with
     std::optional<std::string> redirectTo; // answer 302 with this Location instead
 };
 

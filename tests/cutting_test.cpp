@@ -3,6 +3,7 @@
 #include "ServiceError.h"
 #include "TextDecoding.h"
 #include "UpRow.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,69 @@ TEST(TextDecoding, CharsetsAndBadBytes)
     EXPECT_EQ(decodeToUtf8("a\xFF" "b", "GBK"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(decodeToUtf8("a\x81", "GBK"), "a\xEF\xBF\xBD");  // lead byte cut off
     EXPECT_EQ(decodeToUtf8("plain", "no-such-charset"), "plain");
+}
+
+// Labels resolve as browsers resolve them, alike on every platform: in any case, with white space
+// around them, each naming one encoding, whose decoder is the browsers'.
+TEST(TextDecoding, LabelsNameTheEncodingsBrowsersDecode)
+{
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        // GBK's labels decode as GB18030: 堃 is not in GB2312, 0x80 alone is the euro sign.
+        {"gb2312", "\x88\xD2\x80", "堃€"},
+        {" Chinese\t", "\x88\xD2", "堃"},
+        {"csGB2312", "\x88\xD2", "堃"},
+        {"gb_2312-80", "\x88\xD2", "堃"},
+        {"iso-ir-58", "\x88\xD2", "堃"},
+        {"csiso58gb231280", "\x88\xD2", "堃"},
+        {"x-gbk", "\x88\xD2", "堃"},
+        {"GB18030", "\x87\x5C", "嘰"},
+        // latin1's row is windows-1252.
+        {"latin1", "caf\xE9 \x80", "café €"},
+        {"US-ASCII", "\x93" "a\x94", "“a”"},
+        {"iso-8859-1", "\x9F", "Ÿ"},
+        // The other Windows code pages leave their gaps as C1 controls too.
+        {"windows-1250", "\x81\x8A", "\u0081Š"},
+        {"big5", "\xA4\xA4", "中"},
+        // euc-kr and shift_jis name Windows' supersets, 949 and 932.
+        {"euc-kr", "\x81\x41", "갂"},
+        {"shift_jis", "\x87\x40", "①"},
+        // "utf-16" is little-endian.
+        {"utf-16", std::string("A\0\x2D\x4E", 4), "A中"},
+        {"utf-16be", "\x4E\x2D", "中"},
+        {"unicode-1-1-utf-8", "\xE4\xB8\xAD", "中"},
+        // Encodings browsers refuse: the whole body is one replacement character.
+        {"iso-2022-kr", "abc", "\uFFFD"},
+        {"hz-gb-2312", "~{VP~}", "\uFFFD"},
+        {"replacement", "", ""},
+        {"x-user-defined", "a\x80\xFF", "a\uF780\uF7FF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(decodeToUtf8(c.bytes, c.label), c.text);
+    }
+}
+
+// Four bytes make a character of GB18030 that GBK lacks, under every label of either.
+TEST(TextDecoding, GbkLabelsDecodeTheFourByteCharactersOfGb18030)
+{
+    if (runningUnderWine())
+        GTEST_SKIP() << "Wine 8 has no GB18030 code page (54936); the tool decodes GBK's part of it there";
+    for (const char* label : {"gb2312", "GBK", "GB18030"})
+        EXPECT_EQ(decodeToUtf8("\x81\x30\x81\x30", label), "\u0080") << label;
+}
+
+// Under latin1 the bytes 0x80 to 0x9F are windows-1252's, its five gaps the C1 controls of the
+// same number, as browsers decode them.
+TEST(TextDecoding, Latin1IsWindows1252ToTheLastByte)
+{
+    std::string bytes;
+    for (int byte = 0x80; byte <= 0x9F; ++byte)
+        bytes += static_cast<char>(byte);
+    EXPECT_EQ(decodeToUtf8(bytes, "latin1"), "€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // back, and which failures throw.
 #include "ConnectionScope.h"
 #include "Cutting.h"
+#include "GbkText.h"
 #include "LoginSite.h"
 #include "Record.h"
 #include "ServiceClient.h"
@@ -13,6 +14,7 @@
 #include "UnknownOutcome.h"
 #include "UpRow.h"
 #include "support/LatinLocale.h"
+#include "support/PeakMemory.h"
 #include "support/TestService.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +261,12 @@ TEST_F(ServiceClientTest, UnfollowRefusedByTheServiceThrowsAndChangesNothing)
     EXPECT_EQ(groupMembers(tavo.service.data()), before);
 }
 
+// `head` and `tail` around filling that takes the whole just past the unfollow's cap.
+std::string pastUnfollowCap(const std::string& head, const std::string& tail)
+{
+    return head + std::string(BodyCaps{}.unfollow + 1 - head.size() - tail.size(), 'x') + tail;
+}
+
 // A refusal is the service's own answer, given in full; anything that does not say what became of
 // the request leaves its outcome unknown, and the window must not blame the cookie for it.
 TEST_F(ServiceClientTest, UnfollowReturnsOnlyOnASuccessfulJsonCodeZero)
@@ -281,6 +289,13 @@ TEST_F(ServiceClientTest, UnfollowReturnsOnlyOnASuccessfulJsonCodeZero)
         {"an empty body", scripted(0, ""), unknown(unreadable)},
         {"an error status with code 0", scripted(500, R"({"code":0,"message":"0","ttl":1})"),
          unknown("服务处理请求时出错（500）")},
+        // Past the cap a success is never parsed, though it would say code 0; any other status
+        // still means what it means.
+        {"a success past its cap", scripted(0, pastUnfollowCap(R"({"code":0,"message":")", "\"}")), unknown("服务的回复过大")},
+        {"a client error status past the cap", scripted(403, pastUnfollowCap("<html>", "</html>")),
+         refusal("服务回复了错误状态 403")},
+        {"too many requests past the cap", scripted(429, pastUnfollowCap("<html>", "</html>")),
+         busy("请求过于频繁，服务暂不受理（429）")},
     };
     const std::string csrf = cookieCsrf(cookie);
     for (const auto& c : cases) {
@@ -413,6 +428,62 @@ TEST_F(ServiceClientTest, BodiesAreDecodedByContentCodingAndCharset)
     }
 }
 
+// Servers label GBK text with any of GBK's names, "gb2312" most of all, and browsers decode each
+// as GB18030. Every label gives the same names: 王堃 has a character GB2312 lacks, 小嘰 one whose
+// second byte is a backslash, which a strict GB2312 decoder leaves as an escape that breaks the JSON.
+class GbkLabels : public ServiceClientTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The stand-in answers `path` with `body` written in GBK, labelled with the label under test.
+    void serveInGbk(const std::string& path, const std::string& body)
+    {
+        Fault fault;
+        fault.body = body;
+        fault.gbk = true;
+        fault.gbkLabel = GetParam();
+        tavo.service.setFault(path, fault);
+    }
+
+    const std::vector<std::string> names = {"小嘰", "王堃"};
+};
+
+TEST_P(GbkLabels, GiveTheSameNamesInAGroupListAPageAndARefusal)
+{
+    ASSERT_EQ(toGbk("嘰").at(1), '\\');
+    serveInGbk("/x/relation/tags", R"(__jp2({"code":0,"message":"0","ttl":1,"data":[{"tagid":101,"name":")" + names[0]
+                                       + R"("},{"tagid":102,"name":")" + names[1] + R"("}]}))");
+    serveInGbk("/x/relation/tag", R"({"code":0,"message":"0","ttl":1,"data":[{"mid":1,"uname":")" + names[0]
+                                      + R"("},{"mid":2,"uname":")" + names[1] + R"("}]})");
+    const std::string refusalMessage = "请求被拦截：" + names[0] + names[1];
+    serveInGbk("/x/relation/modify", R"({"code":-352,"message":")" + refusalMessage + R"(","ttl":1})");
+
+    std::vector<std::string> groupNames, pageNames;
+    for (const Record& group : parseRecordArray(extractReplyBetween(client.fetchTags(cookie, userId), "[", "]")))
+        groupNames.push_back(recordText(group, "name"));
+    const std::string page = client.fetchTagPage(cookie, userId, bigGroup, 1);
+    for (const Record& record : parseRecordArray(extractReplyBetween(page, ":[", "]}")))
+        pageNames.push_back(UpRow::fromRecord(record).uname);
+    EXPECT_EQ(groupNames, names);
+    EXPECT_EQ(pageNames, names);
+    EXPECT_EQ(outcomeOf([&] { client.postModify(cookie, followedMid, cookieCsrf(cookie)); }), refusal(refusalMessage));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryNameOfGbk, GbkLabels, ::testing::Values("gb2312", "GBK", "x-gbk", "GB18030"));
+
+// An unfollow's success of 32 MiB of "[" (32 KB gzip-coded on the wire) would take gigabytes to
+// parse. It is read no further than the unfollow's cap, never parsed, and its outcome is unknown.
+TEST_F(ServiceClientTest, AHugeSuccessToAnUnfollowIsUnknownAndCostsLittle)
+{
+    constexpr std::size_t peakBound = 300u * 1024u * 1024u;
+    Fault huge;
+    huge.body = std::string(32u * 1024u * 1024u, '[');
+    huge.gzip = true;
+    tavo.service.setFault("/x/relation/modify", std::move(huge));
+
+    EXPECT_EQ(outcomeOf([&] { client.postModify(cookie, followedMid, cookieCsrf(cookie)); }),
+              unknown("服务的回复过大"));
+    EXPECT_LT(testsupport::peakResidentBytes(), peakBound);
+}
+
 TEST_F(ServiceClientTest, GroupListAndPagesCutIntoTheSampleRecords)
 {
     const SampleData sample = tavo.service.data();
@@ -460,6 +531,8 @@ TEST_F(ServiceClientTest, RefusalsOfTheServiceHoldNoRecords)
     EXPECT_THROW(extractReplyBetween(client.fetchTagPage(cookie, userId, 12345, 1), ":[", "]}"), ServiceError);
 }
 
+// A failure after which an unfollow may have reached the service is an UnknownOutcome: a plain
+// ServiceError would tell the window that it was never sent.
 TEST_F(ServiceClientTest, TransportFailuresThrow)
 {
     Fault slow;
@@ -470,24 +543,27 @@ TEST_F(ServiceClientTest, TransportFailuresThrow)
     Fault gzip;
     gzip.gzip = true;
     ServiceSettings frugal = tavo.settings();
-    frugal.maxBodyBytes = 5000;  // a page of 50 accounts is far larger plain, far smaller gzipped
+    frugal.bodyCaps.page = 5000;  // a page of 50 accounts is far larger plain, far smaller gzipped
+    enum class Kind { Failure, UnknownOutcome };
     const struct {
         std::string label;
         std::string path;
         std::optional<Fault> fault;
         ServiceSettings settings;
         std::function<void(const ServiceClient&)> call;
+        Kind kind;
     } cases[] = {
-        {"time-out", "/x/relation/tags", slow, impatient, [&](auto& c) { c.fetchTags(cookie, userId); }},
+        {"time-out", "/x/relation/tags", slow, impatient, [&](auto& c) { c.fetchTags(cookie, userId); }, Kind::Failure},
         {"time-out of an unfollow", "/x/relation/modify", slow, impatient,
-         [&](auto& c) { c.postModify(cookie, followedMid, cookieCsrf(cookie)); }},
-        {"body cut short", "/x/space/myinfo", cutShort, tavo.settings(), [&](auto& c) { c.fetchMyInfo(cookie, userId); }},
+         [&](auto& c) { c.postModify(cookie, followedMid, cookieCsrf(cookie)); }, Kind::UnknownOutcome},
+        {"body cut short", "/x/space/myinfo", cutShort, tavo.settings(), [&](auto& c) { c.fetchMyInfo(cookie, userId); },
+         Kind::Failure},
         {"picture cut short", "/face/42.png", cutShort, tavo.settings(),
-         [&](auto& c) { c.fetchImage(tavo.service.baseUrl() + "/face/42.png"); }},
+         [&](auto& c) { c.fetchImage(tavo.service.baseUrl() + "/face/42.png"); }, Kind::Failure},
         {"body over the size limit", "/x/relation/tag", std::nullopt, frugal,
-         [&](auto& c) { c.fetchTagPage(cookie, userId, bigGroup, 1); }},
+         [&](auto& c) { c.fetchTagPage(cookie, userId, bigGroup, 1); }, Kind::Failure},
         {"body over the size limit once decoded", "/x/relation/tag", gzip, frugal,
-         [&](auto& c) { c.fetchTagPage(cookie, userId, bigGroup, 1); }},
+         [&](auto& c) { c.fetchTagPage(cookie, userId, bigGroup, 1); }, Kind::Failure},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -495,7 +571,10 @@ TEST_F(ServiceClientTest, TransportFailuresThrow)
         if (c.fault)
             tavo.service.setFault(c.path, *c.fault);
         const ServiceClient failing(c.settings);
-        EXPECT_THROW(c.call(failing), ServiceError);
+        if (c.kind == Kind::UnknownOutcome)
+            EXPECT_THROW(c.call(failing), UnknownOutcome);
+        else
+            EXPECT_THROW(c.call(failing), ServiceError);
     }
 }
 

@@ -3,6 +3,7 @@
 // the service is healthy again.
 #include "AvatarDecoding.h"
 #include "GbkText.h"
+#include "TextDecoding.h"
 #include "support/AvatarPictures.h"
 #include "support/TestPlatform.h"
 #include "support/window_LoggedInWindow.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -236,8 +238,9 @@ TEST(AvatarPictures, AreRealPictures)
         EXPECT_EQ(decodeAvatar(declaring(avatarpictures::writtenSize), label).size(), label);
 }
 
-// The GBK rows prove something only if what they show, written in GBK and read as UTF-8, is not
-// what they show: a window ignoring the charset would show other names.
+// The GBK rows prove something only if the project's decoding gives, of what the stand-in sends,
+// the names they expect under its label, and other names when it reads the same bytes as UTF-8:
+// a window ignoring the charset would show those.
 TEST(GbkSample, ReadAsUtf8IsSomethingElse)
 {
     const SampleData sample = SampleData::standard();
@@ -247,20 +250,25 @@ TEST(GbkSample, ReadAsUtf8IsSomethingElse)
     for (std::size_t i = 0; i < 2 * ServiceClient::pageSize; ++i)
         (i < ServiceClient::pageSize ? firstPage : secondPage).push_back(sample.accounts.at(i).uname);
     for (const auto& texts : {groupNames, firstPage, secondPage, std::vector<std::string>{gbkRefusalMessage}}) {
-        QStringList misread, meant;
+        QStringList asLabelled, asUtf8, meant;
         for (const std::string& text : texts) {
-            misread << QString::fromUtf8(QByteArray::fromStdString(toGbk(text)));
+            const std::string gbk = toGbk(text);
+            asLabelled << QString::fromStdString(decodeToUtf8(gbk, Fault{}.gbkLabel));
+            asUtf8 << QString::fromStdString(decodeToUtf8(gbk, "utf-8"));
             meant << QString::fromStdString(text).replace(QStringLiteral("🎮"), QStringLiteral("?"));
         }
-        EXPECT_NE(misread, meant) << meant.join(' ').toStdString();
+        EXPECT_EQ(asLabelled, meant);
+        EXPECT_NE(asUtf8, meant) << meant.join(' ').toStdString();
     }
 }
 
-// Settings that let the trouble show: a short time-out for the time-out cases, and a body limit
-// that an oversized reply can pass without sending megabytes.
+// Settings that let the trouble show: a short time-out for the time-out cases, and body caps that
+// an oversized reply can pass without sending megabytes.
 void impatientAndFrugal(ServiceSettings& settings, Trouble trouble)
 {
-    settings.maxBodyBytes = smallBodyLimit;
+    BodyCaps& caps = settings.bodyCaps;
+    for (std::size_t* cap : {&caps.groupList, &caps.accountInfo, &caps.page, &caps.avatar, &caps.unfollow})
+        *cap = std::min(*cap, smallBodyLimit);
     if (trouble == Trouble::TimeOut)
         settings.totalTimeout = impatientTimeout;
 }

@@ -242,7 +242,8 @@ TEST_P(WindowNames, AreShownCleanedAndCutWithTheCleanedNameAsToolTip)
 }
 
 const QString longCjk = QStringLiteral("长").repeated(100);
-const QString manyLetters = QStringLiteral("x").repeated(2000000);
+// As long as a name in a group list may be, within the list's body cap.
+const QString manyLetters = QStringLiteral("x").repeated(1000000);
 const QString gamepad = QStringLiteral("🎮");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,12 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ByteOrderMarkFirstAndZeroWidths", "\uFEFF\u200B学习\u200D区\u00AD\u3164", QStringLiteral("学习区"),
                  QStringLiteral("学习区")},
         NameCase{"ControlCharacters", "a\tb\nc\x01" "d\x7F" "\u2028e", QStringLiteral("abcde"), QStringLiteral("abcde")},
-        NameCase{"CombiningMarksOf1_6MB", "a" + QStringLiteral("\u0301").repeated(800000).toStdString() + "b",
+        NameCase{"CombiningMarksOf800KB", "a" + QStringLiteral("\u0301").repeated(400000).toStdString() + "b",
                  QStringLiteral("a\u0301\u0301\u0301\u0301b"), QStringLiteral("a\u0301\u0301\u0301\u0301b")},
         NameCase{"LongerThanACell", longCjk.toStdString(), longCjk.left(39) + ellipsis, longCjk},
         NameCase{"CutBetweenCharactersNotInsideOne", "x" + gamepad.repeated(30).toStdString(),
                  "x" + gamepad.repeated(19) + ellipsis, "x" + gamepad.repeated(30)},
-        NameCase{"TwoMillionCharacters", manyLetters.toStdString(), manyLetters.left(39) + ellipsis,
+        NameCase{"AMillionCharacters", manyLetters.toStdString(), manyLetters.left(39) + ellipsis,
                  manyLetters.left(399) + ellipsis}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
