@@ -14,6 +14,7 @@
 #include "LoginChooser.h"
 #include "Record.h"
 #include "RowFocusOrder.h"
+#include "ServiceError.h"
 
 #include <QAbstractItemView>
 #include <QByteArray>
@@ -240,6 +241,18 @@ void Main::fillPage(const std::vector<UpRow>& rows)
     }
     tableWidget->viewport()->show();
     orderRowCheckBoxes(*tableWidget);
+    session_.pageUserid = userIdOf(session_.cookie);
+}
+
+std::optional<std::string> Main::userIdOf(const std::string& cookie)
+{
+    try {
+        std::string id = cookieUserId(cookie);
+        if (!id.empty())
+            return id;
+    } catch (const ServiceError&) {
+    }
+    return std::nullopt;
 }
 
 void Main::readCookieFromBrowser()

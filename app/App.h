@@ -78,8 +78,11 @@ private:
     void loadNeighbourPage(int step);
     // The rows of the page that the session names; changes nothing. Throws on any failure.
     std::vector<UpRow> loadPageRows(const std::string& first, const std::string& second) const;
-    // Rebuilds the account table from the rows, every box unticked.
+    // Rebuilds the account table from the rows, every box unticked; the page then belongs to the
+    // account of the session's cookie, with which it was loaded.
     void fillPage(const std::vector<UpRow>& rows);
+    // The user id cut from the cookie; none when it holds none.
+    static std::optional<std::string> userIdOf(const std::string& cookie);
     // Rows already unfollowed keep their disabled, unticked boxes.
     void setEveryTick(Qt::CheckState state);
     QCheckBox& rowCheckBox(int row) const;
@@ -88,6 +91,8 @@ private:
     // The id and the name on show of each row.
     std::vector<BatchAccount> accountsAt(const std::vector<int>& rows) const;
 
+    // The page on show was loaded with the cookie of the account whose cookie a batch would send.
+    bool pageIsTheCookiesAccount() const;
     // Sends the batch under its progress dialog; returns once its thread has ended. False when the
     // program is quitting.
     bool runBatch(UnfollowBatch& batch);

@@ -72,9 +72,21 @@ std::vector<BatchAccount> Main::accountsAt(const std::vector<int>& rows) const
     return accounts;
 }
 
+bool Main::pageIsTheCookiesAccount() const
+{
+    const std::optional<std::string> cookieUser = userIdOf(session_.cookie);
+    return cookieUser && cookieUser == session_.pageUserid;
+}
+
 void Main::unFollow()
 {
     try {
+        // A 确认 with another account's cookie keeps the page on show: its ticked accounts are
+        // not that account's to drop.
+        if (!pageIsTheCookiesAccount()) {
+            showNotice(otherAccountPageNotice());
+            return;
+        }
         const ConnectionScope connection(client_);
         const std::string csrf = cookieCsrf(session_.cookie);
         const std::vector<int> rows = tickedRows();

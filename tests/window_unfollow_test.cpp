@@ -27,12 +27,19 @@ const QString question = QStringLiteral("是否确认取消关注？");
 const QString done = QStringLiteral("一键取消关注成功！");
 const QString failed = QStringLiteral("取消关注失败，请检查cookie是否正确");
 const QString nothingTicked = QStringLiteral("请选择要取消关注的UP");
+const QString otherAccountPage = QStringLiteral("当前列表属于另一个账号，请重新打开分组后再取关");
 const QString interrupted = QStringLiteral("取消关注中断：没有收到完整的回复");
 
 // Logged in as the sample user, without the token that an unfollow repeats.
 std::string cookieWithoutToken(const SampleData& data)
 {
     return "DedeUserID=" + data.userId + "; tavo_session=" + data.sessionToken;
+}
+
+// The sample user's session and token without the user id.
+std::string cookieWithoutUserId(const SampleData& data)
+{
+    return "tavo_session=" + data.sessionToken + "; tavo_jct=" + data.csrfToken;
 }
 
 const std::string staleToken = "stale0token0from0an0old0login";
@@ -285,7 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt, failed},
         NothingSent{"NoTokenWithRowsTicked", games, {0, 5}, cookieWithoutToken(SampleData::standard()),
                     std::nullopt, failed},
-        NothingSent{"EmptyCookieStored", games, {0, 5}, std::string(), std::nullopt, failed}),
+        // no user id: the page on show is of no account the cookie can tell
+        NothingSent{"EmptyCookieStored", games, {0, 5}, std::string(), std::nullopt, otherAccountPage},
+        NothingSent{"NoUserIdStored", games, {0, 5}, cookieWithoutUserId(SampleData::standard()), std::nullopt,
+                    otherAccountPage}),
     [](const ::testing::TestParamInfo<NothingSent>& info) { return std::string(info.param.name); });
 
 // ---- How a batch ends ---------------------------------------------------------------------------
