@@ -63,21 +63,30 @@ Main::Main(ServiceSettings settings, std::unique_ptr<Dialogs> dialogs)
 // Out of line, where BrowserRead is whole: a read still under way is stopped, the wait bounded.
 Main::~Main() = default;
 
+template <typename Sender, typename Signal>
+void Main::connectAction(Sender* sender, Signal signal, void (Main::*action)(), Qt::ConnectionType type)
+{
+    connect(sender, signal, this, [this, action] {
+        if (takesInput())
+            (this->*action)();
+    }, type);
+}
+
 void Main::connectActions()
 {
-    // Pointer-to-member connections drop the signals' arguments; every action runs to its end
-    // inside the emission.
-    connect(pushButton, &QPushButton::clicked, this, &Main::unFollow, Qt::DirectConnection);
-    connect(pushButton_2, &QPushButton::clicked, this, &Main::getUPsCaught, Qt::DirectConnection);
-    connect(pushButton_3, &QPushButton::clicked, this, &Main::getTags, Qt::DirectConnection);
-    connect(pushButton_4, &QPushButton::clicked, this, &Main::allCheck, Qt::DirectConnection);
-    connect(pushButton_5, &QPushButton::clicked, this, &Main::allNotCheck, Qt::DirectConnection);
-    connect(pushButton_6, &QPushButton::clicked, this, &Main::nextPage, Qt::DirectConnection);
-    connect(pushButton_7, &QPushButton::clicked, this, &Main::prePage, Qt::DirectConnection);
-    connect(treeWidget, &QTreeWidget::itemDoubleClicked, this, &Main::getUPsCaught, Qt::DirectConnection);
-    // Queued: the read starts once the menu's click is over.
-    cookieMenu_ = new CookieFieldMenu(*lineEdit);
-    connect(cookieMenu_, &CookieFieldMenu::readFromBrowser, this, &Main::readCookieFromBrowser, Qt::QueuedConnection);
+    // The signals' arguments are dropped; every action runs to its end inside the emission.
+    connectAction(pushButton, &QPushButton::clicked, &Main::unFollow);
+    connectAction(pushButton_2, &QPushButton::clicked, &Main::getUPsCaught);
+    connectAction(pushButton_3, &QPushButton::clicked, &Main::getTags);
+    connectAction(pushButton_4, &QPushButton::clicked, &Main::allCheck);
+    connectAction(pushButton_5, &QPushButton::clicked, &Main::allNotCheck);
+    connectAction(pushButton_6, &QPushButton::clicked, &Main::nextPage);
+    connectAction(pushButton_7, &QPushButton::clicked, &Main::prePage);
+    connectAction(treeWidget, &QTreeWidget::itemDoubleClicked, &Main::getUPsCaught);
+    // The field's menu does not open while the window takes no input. Queued: the read starts
+    // once the menu's click is over.
+    cookieMenu_ = new CookieFieldMenu(*lineEdit, [this] { return takesInput(); });
+    connectAction(cookieMenu_, &CookieFieldMenu::readFromBrowser, &Main::readCookieFromBrowser, Qt::QueuedConnection);
 }
 
 void Main::showNotice(const QString& text)

@@ -73,6 +73,15 @@ private:
     // getUPs as its own triggers start it: any failure ends in the load-failure notice.
     void getUPsCaught();
     void connectActions();
+    // Connects the action to the signal that starts it, behind the one guard every action passes:
+    // none runs while the window takes no input, however its signal comes (an assistive
+    // technology's press on a button behind the progress dialog, a key, a queued signal).
+    template <typename Sender, typename Signal>
+    void connectAction(Sender* sender, Signal signal, void (Main::*action)(),
+                       Qt::ConnectionType type = Qt::DirectConnection);
+    // False from a press of 一键取关 until its batch, notice and reload are over: only the progress
+    // dialog's own controls act then.
+    bool takesInput() const { return !batchUnderWay_; }
 
     // Moves the session's page by `step` and shows that page; a failed load leaves the page moved.
     void loadNeighbourPage(int step);
@@ -113,6 +122,7 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     SessionState session_;
     QPointer<BatchProgress> progress_;  // while a batch runs
+    bool batchUnderWay_ = false;        // see takesInput()
     int endingSignal_ = 0;              // the signal that stops the batch under way
     CookieFieldMenu* cookieMenu_ = nullptr;     // the field's child
     std::unique_ptr<BrowserRead> browserRead_;  // while the browsers are read

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QTableWidgetItem>
 #include <QTimer>
 
@@ -80,6 +81,7 @@ bool Main::pageIsTheCookiesAccount() const
 
 void Main::unFollow()
 {
+    const QScopedValueRollback<bool> underWay(batchUnderWay_, true);
     try {
         // A 确认 with another account's cookie keeps the page on show: its ticked accounts are
         // not that account's to drop.
