@@ -233,6 +233,7 @@ void Main::fillPage(const std::vector<UpRow>& rows)
         const DisplayName name = displayName(rows[row].uname);
         auto nameItem = std::make_unique<QTableWidgetItem>(name.shown);
         nameItem->setToolTip(name.toolTip);
+        nameItem->setData(nameToolTipRole, name.toolTip);
         tableWidget->setItem(row, 0, std::make_unique<QTableWidgetItem>().release());
         tableWidget->setItem(row, 1, nameItem.release());
         tableWidget->setItem(row, 2, std::make_unique<QTableWidgetItem>(QString::fromStdString(rows[row].mid)).release());

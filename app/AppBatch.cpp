@@ -18,6 +18,7 @@
 #include <QScopedValueRollback>
 #include <QTableWidgetItem>
 #include <QTimer>
+#include <QVariant>
 
 #include <chrono>
 #include <cstddef>
@@ -153,8 +154,10 @@ void Main::markUnfollowed(int row)
     QTableWidgetItem* nameItem = tableWidget->item(row, 1);
     QFont font = nameItem->font();
     font.setStrikeOut(true);
+    font.setItalic(false);
     nameItem->setFont(font);
     nameItem->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    nameItem->setToolTip(nameItem->data(nameToolTipRole).toString());
     describeRowOutcome(box, *nameItem, unfollowedOutcome());
 }
 
@@ -166,7 +169,7 @@ void Main::markUnknown(int row)
     QFont font = nameItem->font();
     font.setItalic(true);
     nameItem->setFont(font);
-    nameItem->setToolTip(unknownOutcomeTip() + QLatin1Char('\n') + nameItem->toolTip());
+    nameItem->setToolTip(unknownOutcomeTip() + QLatin1Char('\n') + nameItem->data(nameToolTipRole).toString());
     describeRowOutcome(rowCheckBox(row), *nameItem, unknownOutcomeTip());
 }
 

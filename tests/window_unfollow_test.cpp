@@ -584,6 +584,42 @@ TEST_F(WindowBatch, RetryAfterAStopSendsOnlyTheRowsStillTicked)
     EXPECT_EQ(window->tableWidget->rowCount(), 0);
 }
 
+// A row's marks say its last outcome only: an account of unknown outcome that a later press
+// unfollows is plainly struck through, no longer in italics nor "结果未知" to anyone; a second
+// unknown outcome says so once.
+TEST_F(WindowBatch, ARowsMarksSayItsLastOutcomeOnly)
+{
+    logIn();
+    openAtPage(music, 1);
+    click(window->pushButton_4);
+    const QStringList names = shownNames();
+    const QString firstTip = window->tableWidget->item(0, 1)->toolTip();
+    const QString secondTip = window->tableWidget->item(1, 1)->toolTip();
+    ASSERT_FALSE(firstTip.isEmpty());
+    const auto unfollowGettingAGatewayErrorAt = [this](int index) {
+        tavo->service.setFault(modifyPath, onlyAt(index, status(502)));
+        forget();
+        boxes->answers.push_back(QMessageBox::Yes);
+        click(window->pushButton);
+        ASSERT_EQ(boxes->notices().size(), 1);
+        EXPECT_TRUE(boxes->notices().front().startsWith(interrupted)) << boxes->notices().front().toStdString();
+    };
+
+    unfollowGettingAGatewayErrorAt(0);  // the first row: unknown
+    unfollowGettingAGatewayErrorAt(1);  // the first row done, the second unknown
+
+    expectDoneRows(names, 1, 1);
+    const QTableWidgetItem* doneName = window->tableWidget->item(0, 1);
+    EXPECT_EQ(doneName->toolTip(), firstTip);
+    EXPECT_EQ(doneName->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("已取关"));
+    EXPECT_EQ(box(0)->accessibleDescription(), QStringLiteral("已取关"));
+
+    unfollowGettingAGatewayErrorAt(0);  // the second row unknown again
+
+    expectDoneRows(names, 1, 1);
+    EXPECT_EQ(window->tableWidget->item(1, 1)->toolTip(), QStringLiteral("结果未知\n") + secondTip);
+}
+
 // ---- The reload after success ------------------------------------------------------------------
 
 enum class Before { Nothing, SelectGroupWithoutTagid, ConfirmAgain };
