@@ -108,12 +108,13 @@ private:
     // Marks the rows, shows the notice that ends a batch, and reloads after one that unfollowed
     // every account.
     void reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows);
-    // Each mark says the row's last outcome only, on screen and to assistive technology.
-    // Unticks and disables the row's box and strikes its name through.
+    // A row's marks say its last outcome only, on screen and to assistive technology.
+    // Unticks and disables the row's box and strikes its name through; an unknown outcome's marks go.
     void markUnfollowed(int row);
-    // Sets the row's name in italics with the tool-tip "结果未知"; its box stays ticked.
+    // Sets the row's name in italics with the one line "结果未知" before its own tool-tip; its box
+    // stays ticked.
     void markUnknown(int row);
-    // Where a name cell keeps the name's own tool-tip, to which a mark adds its line.
+    // Where a name cell keeps the name's own tool-tip, which a mark adds its line to.
     static constexpr int nameToolTipRole = Qt::UserRole;
     void endForSignal(const UnfollowBatch& batch);
 
