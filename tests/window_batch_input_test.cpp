@@ -73,6 +73,7 @@ protected:
             QTest::keyClick(button, Qt::Key_Space);
             break;
         case Path::DoubleClick:
+            // Qt's items offer no double-click action: a tool that makes one sends these events.
             doubleClickItem(groupItem(games));
             break;
         case Path::MenuKey:
@@ -93,27 +94,28 @@ TEST_P(WindowInputDuringABatch, NothingButTheProgressDialogActs)
     openAtPage(games, 2);
     tick({0, 1, 2});
     const QStringList ids = shownIds();
-    const QStringList names = shownNames();
     const int groups = window->treeWidget->topLevelItemCount();
     Fault held;
     held.skip = 1;
     held.times = 1;
     held.held = true;
     tavo->service.setFault(modifyPath, held);
+    // While the second unfollow is held: the window is reached, and nothing of it has changed.
+    const auto reachTheWindow = [&] {
+        reach(c);
+        EXPECT_EQ(shownIds(), ids);
+        EXPECT_EQ(tickedRows(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(window->treeWidget->topLevelItemCount(), groups);
+        EXPECT_EQ(window->session().page, 2);
+        EXPECT_EQ(boxes->boxes.size(), 1u) << "only the question so far";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+        EXPECT_TRUE(window->lineEdit->isEnabled()) << "a read of the browsers began";
+    };
+    // Then 停止 is pressed, and the held reply comes within the stop's grace.
+    boxes->move = ProgressMove{ProgressMove::Kind::PressStopByAssistiveTechnology, 1,
+                               [this] { tavo->service.release(); }, reachTheWindow};
     forget();
     boxes->answers.push_back(QMessageBox::Yes);
-    // While the second unfollow is held: the window is reached, then 停止 pressed.
-    boxes->move = ProgressMove{ProgressMove::Kind::PressStopByAssistiveTechnology, 1,
-                               [this] { tavo->service.release(); }, [&] {
-                                   reach(c);
-                                   EXPECT_EQ(shownIds(), ids);
-                                   EXPECT_EQ(tickedRows(), (std::vector<int>{0, 1, 2}));
-                                   EXPECT_EQ(window->treeWidget->topLevelItemCount(), groups);
-                                   EXPECT_EQ(window->session().page, 2);
-                                   EXPECT_EQ(boxes->boxes.size(), 1u) << "only the question so far";
-                                   EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
-                                   EXPECT_TRUE(window->lineEdit->isEnabled()) << "a read of the browsers began";
-                               }};
 
     click(window->pushButton);
 
@@ -131,18 +133,16 @@ TEST_P(WindowInputDuringABatch, NothingButTheProgressDialogActs)
         popup->close();
 }
 
-using Window = MainWindow;
-
 INSTANTIATE_TEST_SUITE_P(
     Paths, WindowInputDuringABatch,
-    ::testing::Values(Reach{"PressConfirm", Path::PressAction, &Window::pushButton_3},
-                      Reach{"PressOpen", Path::PressAction, &Window::pushButton_2},
-                      Reach{"PressTickAll", Path::PressAction, &Window::pushButton_4},
-                      Reach{"PressUntickAll", Path::PressAction, &Window::pushButton_5},
-                      Reach{"PressNextPage", Path::PressAction, &Window::pushButton_6},
-                      Reach{"PressPreviousPage", Path::PressAction, &Window::pushButton_7},
-                      Reach{"PressUnfollow", Path::PressAction, &Window::pushButton},
-                      Reach{"SpaceOnOpen", Path::SpaceKey, &Window::pushButton_2},
+    ::testing::Values(Reach{"PressConfirm", Path::PressAction, &MainWindow::pushButton_3},
+                      Reach{"PressOpen", Path::PressAction, &MainWindow::pushButton_2},
+                      Reach{"PressTickAll", Path::PressAction, &MainWindow::pushButton_4},
+                      Reach{"PressUntickAll", Path::PressAction, &MainWindow::pushButton_5},
+                      Reach{"PressNextPage", Path::PressAction, &MainWindow::pushButton_6},
+                      Reach{"PressPreviousPage", Path::PressAction, &MainWindow::pushButton_7},
+                      Reach{"PressUnfollow", Path::PressAction, &MainWindow::pushButton},
+                      Reach{"SpaceOnOpen", Path::SpaceKey, &MainWindow::pushButton_2},
                       Reach{"DoubleClickTheGroup", Path::DoubleClick},
                       Reach{"CookieFieldMenuKey", Path::MenuKey},
                       Reach{"QueuedReadFromTheBrowser", Path::QueuedMenuEntry}),
