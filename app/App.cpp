@@ -16,6 +16,7 @@
 #include "LoginChooser.h"
 #include "Record.h"
 #include "RowFocusOrder.h"
+#include "ServiceError.h"
 
 #include <QAbstractItemView>
 #include <QByteArray>
@@ -65,21 +66,30 @@ Main::Main(ServiceSettings settings, std::unique_ptr<Dialogs> dialogs)
 // Out of line, where BrowserRead is whole: a read still under way is stopped, the wait bounded.
 Main::~Main() = default;
 
+template <typename Sender, typename Signal>
+void Main::connectAction(Sender* sender, Signal signal, void (Main::*action)(), Qt::ConnectionType type)
+{
+    connect(sender, signal, this, [this, action] {
+        if (takesInput())
+            (this->*action)();
+    }, type);
+}
+
 void Main::connectActions()
 {
-    // Pointer-to-member connections drop the signals' arguments; every action runs to its end
-    // inside the emission.
-    connect(pushButton, &QPushButton::clicked, this, &Main::unFollow, Qt::DirectConnection);
-    connect(pushButton_2, &QPushButton::clicked, this, &Main::getUPsCaught, Qt::DirectConnection);
-    connect(pushButton_3, &QPushButton::clicked, this, &Main::getTags, Qt::DirectConnection);
-    connect(pushButton_4, &QPushButton::clicked, this, &Main::allCheck, Qt::DirectConnection);
-    connect(pushButton_5, &QPushButton::clicked, this, &Main::allNotCheck, Qt::DirectConnection);
-    connect(pushButton_6, &QPushButton::clicked, this, &Main::nextPage, Qt::DirectConnection);
-    connect(pushButton_7, &QPushButton::clicked, this, &Main::prePage, Qt::DirectConnection);
-    connect(treeWidget, &QTreeWidget::itemDoubleClicked, this, &Main::getUPsCaught, Qt::DirectConnection);
-    // Queued: the read starts once the menu's click is over.
-    cookieMenu_ = new CookieFieldMenu(*lineEdit);
-    connect(cookieMenu_, &CookieFieldMenu::readFromBrowser, this, &Main::readCookieFromBrowser, Qt::QueuedConnection);
+    // The signals' arguments are dropped; every action runs to its end inside the emission.
+    connectAction(pushButton, &QPushButton::clicked, &Main::unFollow);
+    connectAction(pushButton_2, &QPushButton::clicked, &Main::getUPsCaught);
+    connectAction(pushButton_3, &QPushButton::clicked, &Main::getTags);
+    connectAction(pushButton_4, &QPushButton::clicked, &Main::allCheck);
+    connectAction(pushButton_5, &QPushButton::clicked, &Main::allNotCheck);
+    connectAction(pushButton_6, &QPushButton::clicked, &Main::nextPage);
+    connectAction(pushButton_7, &QPushButton::clicked, &Main::prePage);
+    connectAction(treeWidget, &QTreeWidget::itemDoubleClicked, &Main::getUPsCaught);
+    // The field's menu does not open while the window takes no input. Queued: the read starts
+    // once the menu's click is over.
+    cookieMenu_ = new CookieFieldMenu(*lineEdit, [this] { return takesInput(); });
+    connectAction(cookieMenu_, &CookieFieldMenu::readFromBrowser, &Main::readCookieFromBrowser, Qt::QueuedConnection);
     // Queued: the notice comes once the field has taken the edit back.
     const auto* bound = new CookieLineBound(*lineEdit);
     connect(bound, &CookieLineBound::refused, this, [this] { showNotice(cookieTooLongNotice()); }, Qt::QueuedConnection);
@@ -229,6 +239,7 @@ void Main::fillPage(const std::vector<UpRow>& rows)
         const DisplayName name = displayName(rows[row].uname);
         auto nameItem = std::make_unique<QTableWidgetItem>(name.shown);
         nameItem->setToolTip(name.toolTip);
+        nameItem->setData(nameToolTipRole, name.toolTip);
         tableWidget->setItem(row, 0, std::make_unique<QTableWidgetItem>().release());
         tableWidget->setItem(row, 1, nameItem.release());
         tableWidget->setItem(row, 2, std::make_unique<QTableWidgetItem>(QString::fromStdString(rows[row].mid)).release());
@@ -246,6 +257,18 @@ void Main::fillPage(const std::vector<UpRow>& rows)
     }
     tableWidget->viewport()->show();
     orderRowCheckBoxes(*tableWidget);
+    session_.pageUserid = userIdOf(session_.cookie);
+}
+
+std::optional<std::string> Main::userIdOf(const std::string& cookie)
+{
+    try {
+        std::string id = cookieUserId(cookie);
+        if (!id.empty())
+            return id;
+    } catch (const ServiceError&) {
+    }
+    return std::nullopt;
 }
 
 void Main::readCookieFromBrowser()

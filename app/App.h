@@ -74,13 +74,25 @@ private:
     // getUPs as its own triggers start it: any failure ends in the load-failure notice.
     void getUPsCaught();
     void connectActions();
+    // Connects the action to the signal that starts it, behind the one guard every action passes:
+    // none runs while the window takes no input, however its signal comes (an assistive
+    // technology's press on a button behind the progress dialog, a key, a queued signal).
+    template <typename Sender, typename Signal>
+    void connectAction(Sender* sender, Signal signal, void (Main::*action)(),
+                       Qt::ConnectionType type = Qt::DirectConnection);
+    // False from a press of 一键取关 until its batch, notice and reload are over: only the progress
+    // dialog's own controls act then.
+    bool takesInput() const { return !batchUnderWay_; }
 
     // Moves the session's page by `step` and shows that page; a failed load leaves the page moved.
     void loadNeighbourPage(int step);
     // The rows of the page that the session names; changes nothing. Throws on any failure.
     std::vector<UpRow> loadPageRows(const std::string& first, const std::string& second) const;
-    // Rebuilds the account table from the rows, every box unticked.
+    // Rebuilds the account table from the rows, every box unticked; the page then belongs to the
+    // account of the session's cookie, with which it was loaded.
     void fillPage(const std::vector<UpRow>& rows);
+    // The user id cut from the cookie; none when it holds none.
+    static std::optional<std::string> userIdOf(const std::string& cookie);
     // Rows already unfollowed keep their disabled, unticked boxes.
     void setEveryTick(Qt::CheckState state);
     QCheckBox& rowCheckBox(int row) const;
@@ -89,6 +101,8 @@ private:
     // The id and the name on show of each row.
     std::vector<BatchAccount> accountsAt(const std::vector<int>& rows) const;
 
+    // The page on show was loaded with the cookie of the account whose cookie a batch would send.
+    bool pageIsTheCookiesAccount() const;
     // Sends the batch under its progress dialog; returns once its thread has ended. False when
     // nothing is to be reported: its thread could not start (its notice shown), or the program is
     // quitting. A quitting program whose batch has not ended within the quit's bound leaves at once.
@@ -96,10 +110,14 @@ private:
     // Marks the rows, shows the notice that ends a batch, and reloads after one that unfollowed
     // every account.
     void reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows);
-    // Unticks and disables the row's box and strikes its name through.
+    // A row's marks say its last outcome only, on screen and to assistive technology.
+    // Unticks and disables the row's box and strikes its name through; an unknown outcome's marks go.
     void markUnfollowed(int row);
-    // Sets the row's name in italics with the tool-tip "结果未知"; its box stays ticked.
+    // Sets the row's name in italics with the one line "结果未知" before its own tool-tip; its box
+    // stays ticked.
     void markUnknown(int row);
+    // Where a name cell keeps the name's own tool-tip, which a mark adds its line to.
+    static constexpr int nameToolTipRole = Qt::UserRole;
     void endForSignal(const UnfollowBatch& batch);
     // What the batch did, to standard error (the signal's and the session end's record).
     void writeRecord(const UnfollowBatch& batch);
@@ -115,6 +133,7 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     SessionState session_;
     QPointer<BatchProgress> progress_;  // while a batch runs
+    bool batchUnderWay_ = false;        // see takesInput()
     int endingSignal_ = 0;              // the signal that stops the batch under way
     QElapsedTimer quitClock_;           // since the program was told to quit during a batch
     CookieFieldMenu* cookieMenu_ = nullptr;     // the field's child

@@ -15,8 +15,10 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QTableWidgetItem>
 #include <QTimer>
+#include <QVariant>
 
 #include <chrono>
 #include <cstddef>
@@ -75,9 +77,22 @@ std::vector<BatchAccount> Main::accountsAt(const std::vector<int>& rows) const
     return accounts;
 }
 
+bool Main::pageIsTheCookiesAccount() const
+{
+    const std::optional<std::string> cookieUser = userIdOf(session_.cookie);
+    return cookieUser && cookieUser == session_.pageUserid;
+}
+
 void Main::unFollow()
 {
+    const QScopedValueRollback<bool> underWay(batchUnderWay_, true);
     try {
+        // A 确认 with another account's cookie keeps the page on show: its ticked accounts are
+        // not that account's to drop.
+        if (!pageIsTheCookiesAccount()) {
+            showNotice(otherAccountPageNotice());
+            return;
+        }
         const ConnectionScope connection(client_);
         const std::string csrf = cookieCsrf(session_.cookie);
         const std::vector<int> rows = tickedRows();
@@ -158,8 +173,10 @@ void Main::markUnfollowed(int row)
     QTableWidgetItem* nameItem = tableWidget->item(row, 1);
     QFont font = nameItem->font();
     font.setStrikeOut(true);
+    font.setItalic(false);
     nameItem->setFont(font);
     nameItem->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    nameItem->setToolTip(nameItem->data(nameToolTipRole).toString());
     describeRowOutcome(box, *nameItem, unfollowedOutcome());
 }
 
@@ -171,7 +188,7 @@ void Main::markUnknown(int row)
     QFont font = nameItem->font();
     font.setItalic(true);
     nameItem->setFont(font);
-    nameItem->setToolTip(unknownOutcomeTip() + QLatin1Char('\n') + nameItem->toolTip());
+    nameItem->setToolTip(unknownOutcomeTip() + QLatin1Char('\n') + nameItem->data(nameToolTipRole).toString());
     describeRowOutcome(rowCheckBox(row), *nameItem, unknownOutcomeTip());
 }
 

@@ -13,6 +13,7 @@ inline QString noGroupNotice() { return QStringLiteral("请先选择分组"); }
 inline QString lastPageNotice() { return QStringLiteral("已经是最后一页了"); }
 inline QString firstPageNotice() { return QStringLiteral("已经是第一页了"); }
 inline QString nothingTickedNotice() { return QStringLiteral("请选择要取消关注的UP"); }
+inline QString otherAccountPageNotice() { return QStringLiteral("当前列表属于另一个账号，请重新打开分组后再取关"); }
 inline QString confirmUnfollowQuestion() { return QStringLiteral("是否确认取消关注？"); }
 inline QString batchNotStartedNotice() { return QStringLiteral("取消关注失败：系统资源不足，无法开始批量取关"); }
 inline QString unknownOutcomeTip() { return QStringLiteral("结果未知"); }

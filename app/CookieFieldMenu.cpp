@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
 
 bool isShiftF10(const QKeyEvent& key)
@@ -19,7 +21,8 @@ bool isShiftF10(const QKeyEvent& key)
 
 }  // namespace
 
-CookieFieldMenu::CookieFieldMenu(QLineEdit& field) : QObject(&field), field_(field)
+CookieFieldMenu::CookieFieldMenu(QLineEdit& field, std::function<bool()> mayOpen)
+    : QObject(&field), field_(field), mayOpen_(std::move(mayOpen))
 {
     field_.setToolTip(cookieFieldToolTip());
     field_.installEventFilter(this);
@@ -42,6 +45,8 @@ bool CookieFieldMenu::eventFilter(QObject* watched, QEvent* event)
 
 void CookieFieldMenu::popUp(const QPoint& globalPos)
 {
+    if (!mayOpen_())
+        return;
     // As QLineEdit opens its own menu: not modal, gone once closed.
     QMenu* menu = field_.createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);

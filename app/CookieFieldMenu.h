@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
+
 class QEvent;
 class QLineEdit;
 
@@ -13,8 +15,8 @@ class QLineEdit;
 class CookieFieldMenu : public QObject {
     Q_OBJECT
 public:
-    // Becomes the field's child and watches its events.
-    explicit CookieFieldMenu(QLineEdit& field);
+    // Becomes the field's child and watches its events. The menu opens only when `mayOpen` says so.
+    CookieFieldMenu(QLineEdit& field, std::function<bool()> mayOpen);
 
     // Whether the entry can be chosen in the menus opened from now on (not while a read runs).
     void setEntryEnabled(bool enabled) { entryEnabled_ = enabled; }
@@ -32,5 +34,6 @@ private:
     QPoint atTextCursor() const;
 
     QLineEdit& field_;
+    const std::function<bool()> mayOpen_;
     bool entryEnabled_ = true;
 };

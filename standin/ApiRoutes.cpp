@@ -56,10 +56,13 @@ Reply StandInService::Impl::route(const httplib::Request& req)
     return reply;
 }
 
-bool StandInService::Impl::loggedIn(const httplib::Request& req) const
+SampleData* StandInService::Impl::sessionUser(const httplib::Request& req)
 {
     const auto cookies = cookieValues(req.get_header_value("Cookie"));
-    return valueOr(cookies, "tavo_session") == data.sessionToken && valueOr(cookies, "DedeUserID") == data.userId;
+    const auto user = std::find_if(users.begin(), users.end(), [&cookies](const SampleData& u) {
+        return valueOr(cookies, "tavo_session") == u.sessionToken && valueOr(cookies, "DedeUserID") == u.userId;
+    });
+    return user == users.end() ? nullptr : &*user;
 }
 
 std::string StandInService::Impl::baseUrl() const
@@ -72,17 +75,17 @@ std::string StandInService::Impl::faceUrl(const std::string& id, const std::stri
     return baseUrl() + "/face/" + id + "." + format;
 }
 
-const SampleAccount* StandInService::Impl::account(std::int64_t mid) const
+const SampleAccount* StandInService::Impl::account(const SampleData& user, std::int64_t mid)
 {
-    const auto it = std::find_if(data.accounts.begin(), data.accounts.end(),
+    const auto it = std::find_if(user.accounts.begin(), user.accounts.end(),
                                  [mid](const SampleAccount& a) { return a.mid == mid; });
-    return it == data.accounts.end() ? nullptr : &*it;
+    return it == user.accounts.end() ? nullptr : &*it;
 }
 
 // Nested objects as the service's own records carry them, but no arrays: pages are cut at "[" and "]".
-Json StandInService::Impl::pageRecord(std::int64_t mid, std::size_t position) const
+Json StandInService::Impl::pageRecord(const SampleData& user, std::int64_t mid, std::size_t position) const
 {
-    const SampleAccount* followed = account(mid);
+    const SampleAccount* followed = account(user, mid);
     return Json{{"mid", mid},
                 {"attribute", 2},
                 {"mtime", firstFollowTime + static_cast<std::int64_t>(position)},
@@ -98,10 +101,11 @@ Json StandInService::Impl::pageRecord(std::int64_t mid, std::size_t position) co
 Reply StandInService::Impl::tags(const httplib::Request& req)
 {
     const std::lock_guard lock(mutex);
-    if (!loggedIn(req))
+    const SampleData* user = sessionUser(req);
+    if (!user)
         return refused(notLoggedIn);
     Json list = Json::array();
-    for (const SampleGroup& group : data.groups)
+    for (const SampleGroup& group : user->groups)
         list.push_back({{"tagid", group.tagid}, {"name", group.name}, {"count", group.members.size()}, {"tip", ""}});
     return envelope(list);
 }
@@ -109,14 +113,15 @@ Reply StandInService::Impl::tags(const httplib::Request& req)
 Reply StandInService::Impl::myInfo(const httplib::Request& req)
 {
     const std::lock_guard lock(mutex);
-    if (!loggedIn(req))
+    const SampleData* user = sessionUser(req);
+    if (!user)
         return refused(notLoggedIn);
-    const auto mid = integerOf(data.userId);
+    const auto mid = integerOf(user->userId);
     // "face" must not be the last member: clients cut its value up to the next `","`.
-    return envelope(Json{{"mid", mid ? Json(*mid) : Json(data.userId)},
-                         {"name", data.userName},
+    return envelope(Json{{"mid", mid ? Json(*mid) : Json(user->userId)},
+                         {"name", user->userName},
                          {"sex", "保密"},
-                         {"face", faceUrl(data.userId, avatarFormat)},
+                         {"face", faceUrl(user->userId, avatarFormat)},
                          {"sign", "这是一个演示账号"},
                          {"rank", 10000},
                          {"level", 6},
@@ -134,16 +139,17 @@ Reply StandInService::Impl::myInfo(const httplib::Request& req)
 Reply StandInService::Impl::tagPage(const httplib::Request& req)
 {
     const std::lock_guard lock(mutex);
-    if (!loggedIn(req))
+    const SampleData* user = sessionUser(req);
+    if (!user)
         return refused(notLoggedIn);
     const auto tagid = integerOf(req.get_param_value("tagid"));
     const auto page = positiveParam(req, "pn", 1);
     const auto size = positiveParam(req, "ps", maxPageSize);
     if (!tagid || !page || !size || *size > maxPageSize)
         return refused(badRequest);
-    const auto group = std::find_if(data.groups.begin(), data.groups.end(),
+    const auto group = std::find_if(user->groups.begin(), user->groups.end(),
                                     [&](const SampleGroup& g) { return g.tagid == *tagid; });
-    if (group == data.groups.end())
+    if (group == user->groups.end())
         return refused(noSuchGroup);
     Json list = Json::array();
     const auto& members = group->members;
@@ -151,7 +157,7 @@ Reply StandInService::Impl::tagPage(const httplib::Request& req)
     if (static_cast<std::uint64_t>(*page - 1) < members.size() / pageSize + 1) {
         const std::size_t first = static_cast<std::size_t>(*page - 1) * pageSize;
         for (std::size_t i = first; i < members.size() && i < first + pageSize; ++i)
-            list.push_back(pageRecord(members[i], i));
+            list.push_back(pageRecord(*user, members[i], i));
     }
     return envelope(list);
 }
@@ -165,18 +171,19 @@ Reply StandInService::Impl::modify(const httplib::Request& req)
         return it == form.end() ? std::string() : it->second;
     };
     const std::lock_guard lock(mutex);
-    if (!loggedIn(req))
+    SampleData* user = sessionUser(req);
+    if (!user)
         return refused(notLoggedIn);
     const std::string csrf = field("csrf");
-    if (csrf.empty() || csrf != data.csrfToken
+    if (csrf.empty() || csrf != user->csrfToken
         || csrf != valueOr(cookieValues(req.get_header_value("Cookie")), "tavo_jct"))
         return refused(badCsrf);
     const auto fid = integerOf(field("fid"));
     if (!fid || field("act") != "2")
         return refused(badRequest);
-    if (!account(*fid))
+    if (!account(*user, *fid))
         return refused(noSuchAccount);
-    for (SampleGroup& group : data.groups)
+    for (SampleGroup& group : user->groups)
         group.members.erase(std::remove(group.members.begin(), group.members.end(), *fid), group.members.end());
     return accepted();
 }

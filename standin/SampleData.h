@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// What the stand-in service knows: one logged-in user, that user's follow groups and the accounts
-// followed in them.
+// What the stand-in service knows of a logged-in user: the session, the follow groups and the
+// accounts followed in them.
 struct SampleAccount {
     std::int64_t mid = 0;
     std::string uname;

@@ -66,8 +66,9 @@ bool RecordedRequest::hasHeader(const std::string& name) const
 
 StandInService::Impl::Impl(SampleData sample, const Certificates& certificates, int requestedPort, std::string host)
     : avatars(samplePictures()), loginSite(sample), server(certificates.certFile.c_str(), certificates.keyFile.c_str()),
-      urlHost(std::move(host)), data(std::move(sample))
+      urlHost(std::move(host))
 {
+    users.push_back(std::move(sample));
     if (!server.is_valid())
         throw std::runtime_error("the stand-in cannot load " + certificates.certFile + " and " + certificates.keyFile);
     prepareSockets();
@@ -260,8 +261,38 @@ void StandInService::setAvatarFormat(const std::string& format)
     impl_->avatarFormat = format;
 }
 
+SampleData& StandInService::Impl::user(const std::string& userId)
+{
+    const auto it = std::find_if(users.begin(), users.end(), [&userId](const SampleData& u) { return u.userId == userId; });
+    if (it == users.end())
+        throw std::invalid_argument("the stand-in knows no user " + userId);
+    return *it;
+}
+
+void StandInService::addUser(SampleData user)
+{
+    const std::lock_guard lock(impl_->mutex);
+    if (std::any_of(impl_->users.begin(), impl_->users.end(), [&user](const SampleData& u) { return u.userId == user.userId; }))
+        throw std::invalid_argument("the stand-in already knows user " + user.userId);
+    impl_->users.push_back(std::move(user));
+}
+
+void StandInService::renewLogin(const std::string& userId, std::string sessionToken, std::string csrfToken)
+{
+    const std::lock_guard lock(impl_->mutex);
+    SampleData& user = impl_->user(userId);
+    user.sessionToken = std::move(sessionToken);
+    user.csrfToken = std::move(csrfToken);
+}
+
 SampleData StandInService::data() const
 {
     const std::lock_guard lock(impl_->mutex);
-    return impl_->data;
+    return impl_->users.front();
+}
+
+SampleData StandInService::data(const std::string& userId) const
+{
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->user(userId);
 }

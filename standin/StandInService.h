@@ -74,8 +74,15 @@ public:
     // Which picture format "/x/space/myinfo" names as the avatar: "png", "jpg" or "webp".
     void setAvatarFormat(const std::string& format);
 
-    // The state now, after the unfollows served so far.
+    // Serves another account beside the sample's user, with a session, groups and follows of its
+    // own; `user` holds a user id the stand-in does not know yet.
+    void addUser(SampleData user);
+    // The user logs in anew: from now on the service accepts only this session and token for them.
+    void renewLogin(const std::string& userId, std::string sessionToken, std::string csrfToken);
+
+    // The state now, after the unfollows served so far: of the sample's user, or of `userId`.
     SampleData data() const;
+    SampleData data(const std::string& userId) const;
 
 private:
     struct Impl;

@@ -39,11 +39,13 @@ struct StandInService::Impl {
 
     // ApiRoutes.cpp
     Reply route(const httplib::Request& req);
-    bool loggedIn(const httplib::Request& req) const;
+    // The user whose session the request's cookie carries; none when it carries none.
+    SampleData* sessionUser(const httplib::Request& req);
     std::string baseUrl() const;
     std::string faceUrl(const std::string& id, const std::string& format) const;
-    standin::Json pageRecord(std::int64_t mid, std::size_t position) const;
-    const SampleAccount* account(std::int64_t mid) const;
+    standin::Json pageRecord(const SampleData& user, std::int64_t mid, std::size_t position) const;
+    static const SampleAccount* account(const SampleData& user, std::int64_t mid);
+    SampleData& user(const std::string& userId);
     Reply tags(const httplib::Request& req);
     Reply myInfo(const httplib::Request& req);
     Reply tagPage(const httplib::Request& req);
@@ -61,7 +63,7 @@ struct StandInService::Impl {
     std::condition_variable stopWaiting;  // told of a stop and of a release
     bool stopping = false;
     bool released = false;
-    SampleData data;
+    std::vector<SampleData> users;  // the sample's first, whom loginSite logs in
     std::vector<RecordedRequest> log;
     std::map<std::string, FaultState> faults;
     std::string avatarFormat = "png";

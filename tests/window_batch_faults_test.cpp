@@ -185,7 +185,9 @@ TEST_P(WindowHangingRequest, StopsAfterTheGraceNotTheTimeOutAndCallsTheAccountUn
     RoutedWindow tool(accounts, {Fault::Hang, 1, false}, Route::Direct, patientTimeout);
     tool.tickAll();
     tool.boxes->move = ProgressMove{c.move, 1};
-    // The longest the event loop goes without running its timers, from the press on.
+    // The longest the event loop goes without running its timers, from the press to the end of all
+    // the work it causes: the batch's thread, the notice, a reload, and for a quit the event round
+    // after the dialog's loop. The gap still open at the end counts too.
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
     QTimer ticker;
@@ -197,11 +199,12 @@ TEST_P(WindowHangingRequest, StopsAfterTheGraceNotTheTimeOutAndCallsTheAccountUn
 
     tool.unfollow();
     const auto returned = std::chrono::steady_clock::now();
-    ticker.stop();
     if (c.move == Move::QuitProgram) {
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
     }
+    longestStall = std::max(longestStall, sinceTick.elapsed());
+    ticker.stop();
 
     ASSERT_EQ(tool.boxes->progresses.size(), 1u);
     const ShownProgress& progress = tool.boxes->progresses.front();

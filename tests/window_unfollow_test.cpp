@@ -27,12 +27,19 @@ const QString question = QStringLiteral("是否确认取消关注？");
 const QString done = QStringLiteral("一键取消关注成功！");
 const QString failed = QStringLiteral("取消关注失败，请检查cookie是否正确");
 const QString nothingTicked = QStringLiteral("请选择要取消关注的UP");
+const QString otherAccountPage = QStringLiteral("当前列表属于另一个账号，请重新打开分组后再取关");
 const QString interrupted = QStringLiteral("取消关注中断：没有收到完整的回复");
 
 // Logged in as the sample user, without the token that an unfollow repeats.
 std::string cookieWithoutToken(const SampleData& data)
 {
     return "DedeUserID=" + data.userId + "; tavo_session=" + data.sessionToken;
+}
+
+// The sample user's session and token without the user id.
+std::string cookieWithoutUserId(const SampleData& data)
+{
+    return "tavo_session=" + data.sessionToken + "; tavo_jct=" + data.csrfToken;
 }
 
 const std::string staleToken = "stale0token0from0an0old0login";
@@ -285,7 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt, failed},
         NothingSent{"NoTokenWithRowsTicked", games, {0, 5}, cookieWithoutToken(SampleData::standard()),
                     std::nullopt, failed},
-        NothingSent{"EmptyCookieStored", games, {0, 5}, std::string(), std::nullopt, failed}),
+        // no user id: the page on show is of no account the cookie can tell
+        NothingSent{"EmptyCookieStored", games, {0, 5}, std::string(), std::nullopt, otherAccountPage},
+        NothingSent{"NoUserIdStored", games, {0, 5}, cookieWithoutUserId(SampleData::standard()), std::nullopt,
+                    otherAccountPage}),
     [](const ::testing::TestParamInfo<NothingSent>& info) { return std::string(info.param.name); });
 
 // ---- How a batch ends ---------------------------------------------------------------------------
@@ -572,6 +582,42 @@ TEST_F(WindowBatch, RetryAfterAStopSendsOnlyTheRowsStillTicked)
         record << QStringLiteral("%1（UID %2）").arg(names[i], ids[i]);
     EXPECT_EQ(boxes->boxes.back().details, record.join('\n'));
     EXPECT_EQ(window->tableWidget->rowCount(), 0);
+}
+
+// A row's marks say its last outcome only: an account of unknown outcome that a later press
+// unfollows is plainly struck through, no longer in italics nor "结果未知" to anyone; a second
+// unknown outcome says so once.
+TEST_F(WindowBatch, ARowsMarksSayItsLastOutcomeOnly)
+{
+    logIn();
+    openAtPage(music, 1);
+    click(window->pushButton_4);
+    const QStringList names = shownNames();
+    const QString firstTip = window->tableWidget->item(0, 1)->toolTip();
+    const QString secondTip = window->tableWidget->item(1, 1)->toolTip();
+    ASSERT_FALSE(firstTip.isEmpty());
+    const auto unfollowGettingAGatewayErrorAt = [this](int index) {
+        tavo->service.setFault(modifyPath, onlyAt(index, status(502)));
+        forget();
+        boxes->answers.push_back(QMessageBox::Yes);
+        click(window->pushButton);
+        ASSERT_EQ(boxes->notices().size(), 1);
+        EXPECT_TRUE(boxes->notices().front().startsWith(interrupted)) << boxes->notices().front().toStdString();
+    };
+
+    unfollowGettingAGatewayErrorAt(0);  // the first row: unknown
+    unfollowGettingAGatewayErrorAt(1);  // the first row done, the second unknown
+
+    expectDoneRows(names, 1, 1);
+    const QTableWidgetItem* doneName = window->tableWidget->item(0, 1);
+    EXPECT_EQ(doneName->toolTip(), firstTip);
+    EXPECT_EQ(doneName->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("已取关"));
+    EXPECT_EQ(box(0)->accessibleDescription(), QStringLiteral("已取关"));
+
+    unfollowGettingAGatewayErrorAt(0);  // the second row unknown again
+
+    expectDoneRows(names, 1, 1);
+    EXPECT_EQ(window->tableWidget->item(1, 1)->toolTip(), QStringLiteral("结果未知\n") + secondTip);
 }
 
 // ---- The reload after success ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "LoginChooser.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -43,13 +44,17 @@ struct ShownBox {
 // What a user does to the progress dialog, or to the window behind it, once the dialog shows the
 // request for the batch's account `atIndex` going out.
 struct ProgressMove {
-    enum class Kind { PressStop, PressEscape, CloseDialog, CloseWindow, QuitProgram };
+    // PressStopByAssistiveTechnology: the press action of 停止's accessible interface, as a
+    // screen reader sends it; the move has taken effect once the stop has.
+    enum class Kind { PressStop, PressStopByAssistiveTechnology, PressEscape, CloseDialog, CloseWindow, QuitProgram };
     Kind kind = Kind::PressStop;
     int atIndex = 0;
     // Done once the move has taken effect, e.g. letting go the reply the service held until then:
     // right after it, or for a quit at the first event round after the dialog's loop has ended
     // (the window stops the batch before it runs one).
     std::function<void()> then = {};
+    // Done first, while the request is in flight: something done to the window behind, say.
+    std::function<void()> first = {};
 };
 
 // The real progress dialog as it ran: what it showed at each request, and right after the move.
@@ -204,10 +209,20 @@ private:
     void act(BatchProgress& dialog, ShownProgress& shown)
     {
         QWidget* window = dialog.parentWidget()->window();
+        if (move->first)
+            move->first();
         shown.movedAt = std::chrono::steady_clock::now();
         switch (move->kind) {
         case ProgressMove::Kind::PressStop:
             QTest::mouseClick(dialog.stopButton(), Qt::LeftButton);
+            break;
+        case ProgressMove::Kind::PressStopByAssistiveTechnology:
+            QAccessible::queryAccessibleInterface(dialog.stopButton())
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+            // The press lands a moment later, as an animated click; the stop disables the button.
+            EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.stopButton()->isEnabled(); }))
+                << "the press action on 停止 did not stop the batch";
             break;
         case ProgressMove::Kind::PressEscape:
             QTest::keyClick(&dialog, Qt::Key_Escape);

@@ -1,0 +1,151 @@
+// While a batch runs, nothing of the window behind the progress dialog acts, however it is
+// reached. The modal dialog keeps the user's pointer and keys away, but an assistive technology's
+// press action fires a button behind it all the same, an event can be delivered straight to a
+// widget, and a queued signal lands inside the dialog's loop. Each of these during a held unfollow:
+// nothing goes out beside the batch, the table stays as it was until the batch's notice, no second
+// batch starts; and the dialog's own 停止, pressed by an assistive technology, still stops it.
+#include "support/window_AccessibilityRecorder.h"
+#include "support/window_LoggedInWindow.h"
+#include "support/window_QtPrinters.h"
+
+#include "CookieFieldMenu.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace windowtest;
+
+// How something reaches the window behind the progress dialog.
+enum class Path {
+    PressAction,      // the press action of the button's accessible interface
+    SpaceKey,         // the space key, delivered to the button
+    DoubleClick,      // a double-click on the open group's item, delivered to the tree
+    MenuKey,          // Shift+F10, delivered to the cookie field: its menu would open
+    QueuedMenuEntry,  // the field menu's 从浏览器读取 cookie, its signal queued into the dialog's loop
+};
+
+struct Reach {
+    const char* name;
+    Path path;
+    QPushButton* MainWindow::*button = nullptr;  // for a press action or a key
+};
+
+void PrintTo(const Reach& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RecordingFirst {
+protected:
+    AccessibilityRecorder accessibility;
+};
+
+// The recorder is in place before the window, as the platform's bridge is.
+class WindowInputDuringABatch : public RecordingFirst,
+                                public LoggedInWindow,
+                                public ::testing::WithParamInterface<Reach> {
+protected:
+    void TearDown() override { accessibility.stop(); }
+
+    void reach(const Reach& c)
+    {
+        QPushButton* button = c.button ? window.get()->*c.button : nullptr;
+        switch (c.path) {
+        case Path::PressAction:
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            // The press lands a moment later, as an animated click.
+            EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isDown(); }));
+            break;
+        case Path::SpaceKey:
+            QTest::keyClick(button, Qt::Key_Space);
+            break;
+        case Path::DoubleClick:
+            // Qt's items offer no double-click action: a tool that makes one sends these events.
+            doubleClickItem(groupItem(games));
+            break;
+        case Path::MenuKey:
+            QTest::keyClick(window->lineEdit, Qt::Key_F10, Qt::ShiftModifier);
+            break;
+        case Path::QueuedMenuEntry:
+            emit window->lineEdit->findChild<CookieFieldMenu*>()->readFromBrowser();
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(WindowInputDuringABatch, NothingButTheProgressDialogActs)
+{
+    const Reach& c = GetParam();
+    logIn();
+    openAtPage(games, 2);
+    tick({0, 1, 2});
+    const QStringList ids = shownIds();
+    const int groups = window->treeWidget->topLevelItemCount();
+    Fault held;
+    held.skip = 1;
+    held.times = 1;
+    held.held = true;
+    tavo->service.setFault(modifyPath, held);
+    // While the second unfollow is held: the window is reached, and nothing of it has changed.
+    const auto reachTheWindow = [&] {
+        reach(c);
+        EXPECT_EQ(shownIds(), ids);
+        EXPECT_EQ(tickedRows(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(window->treeWidget->topLevelItemCount(), groups);
+        EXPECT_EQ(window->session().page, 2);
+        EXPECT_EQ(boxes->boxes.size(), 1u) << "only the question so far";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+        EXPECT_TRUE(window->lineEdit->isEnabled()) << "a read of the browsers began";
+    };
+    // Then 停止 is pressed, and the held reply comes within the stop's grace.
+    boxes->move = ProgressMove{ProgressMove::Kind::PressStopByAssistiveTechnology, 1,
+                               [this] { tavo->service.release(); }, reachTheWindow};
+    forget();
+    boxes->answers.push_back(QMessageBox::Yes);
+
+    click(window->pushButton);
+
+    for (const RecordedRequest& request : tavo->service.requests())
+        EXPECT_EQ(request.path, modifyPath) << request.query;
+    EXPECT_EQ(requestsTo(modifyPath).size(), 2u);
+    EXPECT_EQ(boxes->progresses.size(), 1u) << "a second batch";
+    EXPECT_EQ(boxes->notices(), QStringList{QStringLiteral("已停止批量取关\n已取关 2 个，未发送 1 个。")});
+    EXPECT_EQ(shownIds(), ids);
+    EXPECT_EQ(tickedRows(), std::vector<int>{2});
+    for (const int row : {0, 1})
+        EXPECT_TRUE(window->tableWidget->item(row, 1)->font().strikeOut()) << row;
+    // A menu that opened all the same goes, not to outlive the test.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WindowInputDuringABatch,
+    ::testing::Values(Reach{"PressConfirm", Path::PressAction, &MainWindow::pushButton_3},
+                      Reach{"PressOpen", Path::PressAction, &MainWindow::pushButton_2},
+                      Reach{"PressTickAll", Path::PressAction, &MainWindow::pushButton_4},
+                      Reach{"PressUntickAll", Path::PressAction, &MainWindow::pushButton_5},
+                      Reach{"PressNextPage", Path::PressAction, &MainWindow::pushButton_6},
+                      Reach{"PressPreviousPage", Path::PressAction, &MainWindow::pushButton_7},
+                      Reach{"PressUnfollow", Path::PressAction, &MainWindow::pushButton},
+                      Reach{"SpaceOnOpen", Path::SpaceKey, &MainWindow::pushButton_2},
+                      Reach{"DoubleClickTheGroup", Path::DoubleClick},
+                      Reach{"CookieFieldMenuKey", Path::MenuKey},
+                      Reach{"QueuedReadFromTheBrowser", Path::QueuedMenuEntry}),
+    [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
+
+}  // namespace
