@@ -303,6 +303,10 @@ void Main::showReading(bool reading)
 
 void Main::showBrowserLogins()
 {
+    if (!takesInput()) {
+        browserLoginsHeld_ = true;
+        return;
+    }
     const BrowserSearch search = browserRead_->takeResult();
     browserRead_.reset();
     showReading(false);

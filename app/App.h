@@ -98,6 +98,8 @@ private:
     QCheckBox& rowCheckBox(int row) const;
     // The ticked rows, top row first.
     std::vector<int> tickedRows() const;
+    // unFollow's work, while the window takes no input.
+    void unfollowTicked();
     // The id and the name on show of each row.
     std::vector<BatchAccount> accountsAt(const std::vector<int>& rows) const;
 
@@ -125,7 +127,8 @@ private:
     // ends it. Does not return.
     [[noreturn]] void leaveWithoutBatch(UnfollowBatch& batch);
 
-    // The read of the browsers has ended: the controls come back, and what it found is shown.
+    // The read of the browsers has ended: the controls come back, and what it found is shown. A
+    // read that ends during a batch is shown once the batch is over, not over its dialog.
     void showBrowserLogins();
     void showReading(bool reading);
 
@@ -134,6 +137,7 @@ private:
     SessionState session_;
     QPointer<BatchProgress> progress_;  // while a batch runs
     bool batchUnderWay_ = false;        // see takesInput()
+    bool browserLoginsHeld_ = false;    // the read ended during the batch under way
     int endingSignal_ = 0;              // the signal that stops the batch under way
     QElapsedTimer quitClock_;           // since the program was told to quit during a batch
     CookieFieldMenu* cookieMenu_ = nullptr;     // the field's child

@@ -19,6 +19,7 @@
 #include <QTableWidgetItem>
 #include <QTimer>
 #include <QVariant>
+#include <QWidget>
 
 #include <chrono>
 #include <cstddef>
@@ -27,6 +28,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 // The batch of unfollows: from the ticked rows through the confirmation and the progress dialog to
 // the report and the rows' marks; and its end when the program is told to quit during it.
@@ -52,6 +54,19 @@ void awaitEnd(const UnfollowBatch& batch, std::chrono::milliseconds bound)
     while (!batch.hasEnded() && clock.elapsed() < bound.count())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }
+
+// Keeps a widget, and so its children, disabled for as long as it lives; a child disabled on its
+// own (a done row's box) stays so afterwards.
+class DisabledWhileAlive {
+public:
+    explicit DisabledWhileAlive(QWidget& widget) : widget_(widget) { widget_.setEnabled(false); }
+    ~DisabledWhileAlive() { widget_.setEnabled(true); }
+    DisabledWhileAlive(const DisabledWhileAlive&) = delete;
+    DisabledWhileAlive& operator=(const DisabledWhileAlive&) = delete;
+
+private:
+    QWidget& widget_;
+};
 
 }  // namespace
 
@@ -85,7 +100,19 @@ bool Main::pageIsTheCookiesAccount() const
 
 void Main::unFollow()
 {
-    const QScopedValueRollback<bool> underWay(batchUnderWay_, true);
+    {
+        const QScopedValueRollback<bool> underWay(batchUnderWay_, true);
+        // The rows' boxes are no action, but a screen reader toggles them behind the dialog all
+        // the same: the table takes nothing until the press is over, as the rest of the window.
+        const DisabledWhileAlive lockedTable(*tableWidget);
+        unfollowTicked();
+    }
+    if (std::exchange(browserLoginsHeld_, false))
+        showBrowserLogins();
+}
+
+void Main::unfollowTicked()
+{
     try {
         // A 确认 with another account's cookie keeps the page on show: its ticked accounts are
         // not that account's to drop.

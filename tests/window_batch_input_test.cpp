@@ -3,7 +3,8 @@
 // press action fires a button behind it all the same, an event can be delivered straight to a
 // widget, and a queued signal lands inside the dialog's loop. Each of these during a held unfollow:
 // nothing goes out beside the batch, the table stays as it was until the batch's notice, no second
-// batch starts; and the dialog's own 停止, pressed by an assistive technology, still stops it.
+// batch starts, no tick changes; and the dialog's own 停止, pressed by an assistive technology,
+// still stops it.
 #include "support/window_AccessibilityRecorder.h"
 #include "support/window_LoggedInWindow.h"
 #include "support/window_QtPrinters.h"
@@ -34,6 +35,7 @@ enum class Path {
     DoubleClick,      // a double-click on the open group's item, delivered to the tree
     MenuKey,          // Shift+F10, delivered to the cookie field: its menu would open
     QueuedMenuEntry,  // the field menu's 从浏览器读取 cookie, its signal queued into the dialog's loop
+    ToggleARow,       // the toggle action of a ticked row's check box
 };
 
 struct Reach {
@@ -81,6 +83,11 @@ protected:
             break;
         case Path::QueuedMenuEntry:
             emit window->lineEdit->findChild<CookieFieldMenu*>()->readFromBrowser();
+            break;
+        case Path::ToggleARow:
+            QAccessible::queryAccessibleInterface(window->tableWidget->cellWidget(2, 0))
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::toggleAction());
             break;
         }
         QCoreApplication::processEvents();
@@ -145,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Reach{"SpaceOnOpen", Path::SpaceKey, &MainWindow::pushButton_2},
                       Reach{"DoubleClickTheGroup", Path::DoubleClick},
                       Reach{"CookieFieldMenuKey", Path::MenuKey},
-                      Reach{"QueuedReadFromTheBrowser", Path::QueuedMenuEntry}),
+                      Reach{"QueuedReadFromTheBrowser", Path::QueuedMenuEntry},
+                      Reach{"ToggleATickedRow", Path::ToggleARow}),
     [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
 
 }  // namespace

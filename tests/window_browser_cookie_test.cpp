@@ -262,6 +262,38 @@ TEST_F(WindowBrowserCookieChooser, ListsBothAccountsAndTheChosenOneFillsTheField
     expectConfirmListsTheGroups();
 }
 
+// A read that ends while a batch runs shows nothing over the progress dialog: its chooser comes,
+// and the field takes the chosen line, once the batch's notice is over.
+TEST_F(WindowBrowserCookieChooser, AReadThatEndsDuringABatchIsShownOnceTheBatchIsOver)
+{
+    logIn();
+    open(games);
+    tick({0, 1, 2});
+    Fault held;
+    held.skip = 1;
+    held.times = 1;
+    held.held = true;
+    tavo->service.setFault(modifyPath, held);
+    bool shownDuringTheBatch = true;
+    boxes->move = ProgressMove{ProgressMove::Kind::PressStop, 1, [this] { tavo->service.release(); }, [&] {
+                                   // Two small stores: the read has long ended by then.
+                                   QTest::qWait(500);
+                                   shownDuringTheBatch = !boxes->choosers.empty() || window->lineEdit->isEnabled();
+                               }};
+    forget();
+    boxes->answers.push_back(QMessageBox::Yes);
+    boxes->loginRow = 1;
+
+    window->readCookieFromBrowser();
+    click(window->pushButton);
+
+    EXPECT_FALSE(shownDuringTheBatch);
+    EXPECT_EQ(boxes->notices(), QStringList{QStringLiteral("已停止批量取关\n已取关 2 个，未发送 1 个。")});
+    EXPECT_EQ(boxes->choosers.size(), 1u);
+    EXPECT_TRUE(window->lineEdit->isEnabled());
+    EXPECT_EQ(window->lineEdit->text().toStdString(), tavo->cookie());
+}
+
 TEST_F(WindowBrowserCookieChooser, CancelChangesNothing)
 {
     window->lineEdit->setText(QStringLiteral("typed0text"));
