@@ -92,7 +92,16 @@ void Main::connectActions()
     connectAction(cookieMenu_, &CookieFieldMenu::readFromBrowser, &Main::readCookieFromBrowser, Qt::QueuedConnection);
     // Queued: the notice comes once the field has taken the edit back.
     const auto* bound = new CookieLineBound(*lineEdit);
-    connect(bound, &CookieLineBound::refused, this, [this] { showNotice(cookieTooLongNotice()); }, Qt::QueuedConnection);
+    connect(bound, &CookieLineBound::refused, this,
+            [this] { whenTakingInput([this] { showNotice(cookieTooLongNotice()); }); }, Qt::QueuedConnection);
+}
+
+void Main::whenTakingInput(std::function<void()> step)
+{
+    if (takesInput())
+        step();
+    else
+        heldSteps_.push_back(std::move(step));
 }
 
 void Main::showNotice(const QString& text)
@@ -276,7 +285,8 @@ void Main::readCookieFromBrowser()
     if (browserRead_)
         return;
     browserRead_ = std::make_unique<BrowserRead>(client_.tagsAddress(), BrowserPlaces::ofThisUser());
-    connect(browserRead_.get(), &BrowserRead::finished, this, &Main::showBrowserLogins, Qt::QueuedConnection);
+    connect(browserRead_.get(), &BrowserRead::finished, this, [this] { whenTakingInput([this] { showBrowserLogins(); }); },
+            Qt::QueuedConnection);
     showReading(true);
     browserRead_->start();
 }
@@ -303,10 +313,6 @@ void Main::showReading(bool reading)
 
 void Main::showBrowserLogins()
 {
-    if (!takesInput()) {
-        browserLoginsHeld_ = true;
-        return;
-    }
     const BrowserSearch search = browserRead_->takeResult();
     browserRead_.reset();
     showReading(false);

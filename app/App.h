@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,8 +128,11 @@ private:
     // ends it. Does not return.
     [[noreturn]] void leaveWithoutBatch(UnfollowBatch& batch);
 
-    // The read of the browsers has ended: the controls come back, and what it found is shown. A
-    // read that ends during a batch is shown once the batch is over, not over its dialog.
+    // Runs `step` now; during a batch, once the batch is over (unless the program is quitting by
+    // then), so that nothing shows over the batch's dialog or acts beside it.
+    void whenTakingInput(std::function<void()> step);
+
+    // The read of the browsers has ended: the controls come back, and what it found is shown.
     void showBrowserLogins();
     void showReading(bool reading);
 
@@ -137,7 +141,8 @@ private:
     SessionState session_;
     QPointer<BatchProgress> progress_;  // while a batch runs
     bool batchUnderWay_ = false;        // see takesInput()
-    bool browserLoginsHeld_ = false;    // the read ended during the batch under way
+    std::vector<std::function<void()>> heldSteps_;  // see whenTakingInput()
+    bool quitting_ = false;             // told to quit: nothing more goes out
     int endingSignal_ = 0;              // the signal that stops the batch under way
     QElapsedTimer quitClock_;           // since the program was told to quit during a batch
     CookieFieldMenu* cookieMenu_ = nullptr;     // the field's child

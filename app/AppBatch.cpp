@@ -107,8 +107,9 @@ void Main::unFollow()
         const DisabledWhileAlive lockedTable(*tableWidget);
         unfollowTicked();
     }
-    if (std::exchange(browserLoginsHeld_, false))
-        showBrowserLogins();
+    for (const std::function<void()>& step : std::exchange(heldSteps_, {}))
+        if (!quitting_)
+            step();
 }
 
 void Main::unfollowTicked()
@@ -180,7 +181,8 @@ void Main::reportBatch(const UnfollowBatch& batch, const std::vector<int>& rows)
     if (batch.ending() == UnfollowBatch::Ending::Unknown)
         markUnknown(rows.at(static_cast<std::size_t>(batch.doneCount())));
     dialogs_->detailedInformation(this, noticeTitle(), batchNotice(batch), batchRecord(batch));
-    if (batch.ending() != UnfollowBatch::Ending::Whole)
+    // A quit during the notice ends its loop: nothing more goes out then.
+    if (batch.ending() != UnfollowBatch::Ending::Whole || quitting_)
         return;
     // The batch's outcome stands whatever the reload does: its rows stay marked done until a
     // page replaces them.
@@ -221,6 +223,7 @@ void Main::markUnknown(int row)
 
 void Main::stopForSignal(int signalNumber)
 {
+    quitting_ = true;
     if (!progress_) {
         // Not quit(): on Qt 6 that comes back as the application's Quit event, which the quit
         // signals bring here as the session's end.

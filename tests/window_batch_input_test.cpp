@@ -10,6 +10,7 @@
 #include "support/window_QtPrinters.h"
 
 #include "CookieFieldMenu.h"
+#include "CookieLineBound.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,11 +18,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,5 +161,105 @@ INSTANTIATE_TEST_SUITE_P(
                       Reach{"QueuedReadFromTheBrowser", Path::QueuedMenuEntry},
                       Reach{"ToggleATickedRow", Path::ToggleARow}),
     [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
+
+// ---- What comes up meanwhile waits for the batch's end ------------------------------------------
+
+class WindowBatchHolds : public LoggedInWindow {
+protected:
+    // Ticks three rows of 游戏区's first page and answers the question with yes; the second
+    // unfollow is held while `during` runs, then let go.
+    void unfollowWhile(const std::function<void()>& during)
+    {
+        logIn();
+        openAtPage(games, 1);
+        tick({0, 1, 2});
+        Fault held;
+        held.skip = 1;
+        held.times = 1;
+        held.held = true;
+        tavo->service.setFault(modifyPath, held);
+        boxes->move = ProgressMove{ProgressMove::Kind::PressStop, 1, [this] { tavo->service.release(); }, during};
+        forget();
+        boxes->answers.push_back(QMessageBox::Yes);
+        click(window->pushButton);
+    }
+};
+
+// An assistive technology's edit of the cookie field past its bound, behind the progress dialog:
+// the field puts the line back, and its notice comes after the batch's, not over the dialog.
+TEST_F(WindowBatchHolds, TheCookieFieldsNoticeComesAfterTheBatchs)
+{
+    QString fieldBefore;
+    QStringList noticesDuring;
+    unfollowWhile([&] {
+        fieldBefore = window->lineEdit->text();
+        QAccessible::queryAccessibleInterface(window->lineEdit)
+            ->editableTextInterface()
+            ->replaceText(0, fieldBefore.size(), QString(CookieLineBound::maxLength + 1, QLatin1Char('x')));
+        QCoreApplication::processEvents();
+        noticesDuring = boxes->notices();
+    });
+
+    EXPECT_EQ(noticesDuring, QStringList());
+    EXPECT_TRUE(window->lineEdit->text() == fieldBefore);
+    EXPECT_EQ(boxes->notices(), (QStringList{QStringLiteral("已停止批量取关\n已取关 2 个，未发送 1 个。"),
+                                             QStringLiteral("cookie过长，未能填入，请检查cookie是否正确")}));
+}
+
+// Scripted boxes that run something while the batch's notice is on show, as a signal or the
+// session's end would arrive during its modal loop.
+class NoticeHook : public ScriptedDialogs {
+public:
+    std::function<void()> atNotice;
+
+    void detailedInformation(QWidget* parent, const QString& title, const QString& text, const QString& details) override
+    {
+        ScriptedDialogs::detailedInformation(parent, title, text, details);
+        if (auto hook = std::exchange(atNotice, nullptr))
+            hook();
+    }
+};
+
+class WindowQuitAtTheBatchsNotice : public LoggedInWindow {
+protected:
+    WindowQuitAtTheBatchsNotice()
+    {
+        auto dialogs = std::make_unique<NoticeHook>();
+        hook = dialogs.get();
+        boxes = dialogs.get();
+        window = std::make_unique<Main>(tavo->settings(), std::move(dialogs));
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    ~WindowQuitAtTheBatchsNotice() override
+    {
+        // The quit goes with one run of the application's loop, not to end later tests' loops.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
+    NoticeHook* hook = nullptr;
+};
+
+// SIGTERM (or the session's end, which comes the same way) while the notice of a whole batch is
+// on show: the program quits, and the reload of page 1 never goes out.
+TEST_F(WindowQuitAtTheBatchsNotice, SendsNothingMore)
+{
+    logIn();
+    openAtPage(games, 1);
+    tick({0, 1});
+    forget();
+    boxes->answers.push_back(QMessageBox::Yes);
+    hook->atNotice = [this] {
+        tavo->service.clearRequests();
+        window->stopForSignal(SIGTERM);
+    };
+
+    click(window->pushButton);
+
+    EXPECT_EQ(boxes->notices(), QStringList{QStringLiteral("一键取消关注成功！")});
+    EXPECT_TRUE(tavo->service.requests().empty()) << "the reload went out after the quit";
+}
 
 }  // namespace

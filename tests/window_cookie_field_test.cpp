@@ -7,6 +7,7 @@
 
 #include "CookieLineBound.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -163,6 +164,32 @@ INSTANTIATE_TEST_SUITE_P(Lines, WindowCookieFieldBound,
                              return std::string(nameOf(info.param.way)) + "_" + std::to_string(info.param.length) +
                                     (info.param.taken ? "_Taken" : "_Refused");
                          });
+
+// An assistive technology's edit sets the whole text (QAccessibleLineEdit goes through setText,
+// which cuts at the field's maximum and keeps what the validator refuses): a line past the bound is
+// put back all the same, with the one notice, and 确认 never sends a cut line.
+TEST_F(WindowCookieField, AnAssistiveTechnologysEditPastTheBoundIsPutBack)
+{
+    const auto editable = [this] {
+        return QAccessible::queryAccessibleInterface(&field())->editableTextInterface();
+    };
+    ASSERT_NE(editable(), nullptr);
+    const std::vector<std::pair<const char*, std::function<void()>>> edits{
+        {"an insertion one past the bound",
+         [&] { editable()->insertText(before.size(), QString(bound + 1 - before.size(), QLatin1Char('x'))); }},
+        {"a replacement far past it", [&] { editable()->replaceText(0, before.size(), QString(3 * bound, QLatin1Char('x'))); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        field().setText(before);
+        boxes->boxes.clear();
+        edit();
+        EXPECT_TRUE(field().text() == before) << name << ": " << field().text().size() << " characters";
+        EXPECT_EQ(noticesAfter(), QStringList{tooLongNotice}) << name;
+    }
+    editable()->insertText(before.size(), QStringLiteral("0more"));
+    EXPECT_EQ(field().text(), before + QStringLiteral("0more")) << "an edit within the bound is taken";
+    EXPECT_EQ(noticesAfter(), QStringList{tooLongNotice}) << "no notice for it";
+}
 
 // ---- Input methods ------------------------------------------------------------------------------
 
