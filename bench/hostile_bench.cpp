@@ -65,6 +65,7 @@ struct HostileReply {
     // The body, given the stand-in's address.
     std::function<std::string(const std::string& baseUrl)> body;
     bool gzip = false;
+    const char* contentType = nullptr;  // set: declared instead of the stand-in's own
 };
 
 std::string pageOf(const std::vector<std::string>& names)
@@ -89,6 +90,18 @@ std::vector<std::string> withOddFirst(const std::string& odd)
     std::vector<std::string> names(50, "正常的名字");
     names.front() = odd;
     return names;
+}
+
+// A page of `count` records whose names are all `nameByte`, as long as they may be for the page to
+// fill `cap`: built as text, since names of bytes that decode to nothing are no JSON until decoded.
+std::string pageOfBytes(std::size_t cap, std::size_t count, char nameByte)
+{
+    const std::size_t recordBytes = std::string(R"({"mid":30000001,"uname":""},)").size();
+    const std::string name((cap - capMargin) / count - recordBytes, nameByte);
+    std::string records;
+    for (std::size_t i = 0; i < count; ++i)
+        records += (i ? "," : "") + std::string(R"({"mid":)") + std::to_string(30000001 + i) + R"(,"uname":")" + name + "\"}";
+    return R"({"code":0,"message":"0","ttl":1,"data":[)" + records + "]}";
 }
 
 // `count` names, as long as they may be for the records to fill `cap`.
@@ -182,6 +195,8 @@ const std::vector<HostileReply>& replies()
         {"page at the cap, tiny records", Action::OpenGroup, pagePath,
          fixed([] { return pageOf(filling(caps.page, recordsFilling(caps.page, 32))); })},
         {"page at the cap, 1,000 long names", Action::OpenGroup, pagePath, fixed([] { return pageOf(filling(caps.page, 1000)); })},
+        {"page at the cap, undecodable names, gbk", Action::OpenGroup, pagePath,
+         fixed([] { return pageOfBytes(caps.page, 1000, '\xFF'); }), false, "application/json; charset=gbk"},
         {"page, 1.6 MB combining name", Action::OpenGroup, pagePath,
          fixed([] { return pageOf(withOddFirst(combiningMarks(1600000))); })},
         {"page, one name filling the cap", Action::OpenGroup, pagePath,
@@ -350,6 +365,8 @@ void runAll()
             Fault fault;
             fault.body = replies()[i].body(tavo->service.baseUrl());
             fault.gzip = replies()[i].gzip;
+            if (replies()[i].contentType)
+                fault.contentType = replies()[i].contentType;
             bytes = fault.body->size();
             tavo->service.setFault(replyPath(replies()[i]), std::move(fault));
             return tavo->service.baseUrl();

@@ -4,7 +4,9 @@
 #include <string>
 
 // The encodings a reply's charset label may name, as browsers know them: each label resolves to
-// one of these, and every platform's converter decodes each of them as a browser does.
+// one of these, and every platform's converter decodes each of them as a browser does, but for the
+// few bytes where the system's own tables differ from the browsers' (a byte or two of some rarely
+// used encodings, and UTF-16's byte-order mark, which is not looked for).
 enum class Encoding {
     Utf8,
     Ibm866,
