@@ -108,11 +108,7 @@ TEST_P(WindowInputDuringABatch, NothingButTheProgressDialogActs)
     tick({0, 1, 2});
     const QStringList ids = shownIds();
     const int groups = window->treeWidget->topLevelItemCount();
-    Fault held;
-    held.skip = 1;
-    held.times = 1;
-    held.held = true;
-    tavo->service.setFault(modifyPath, held);
+    holdTheSecondUnfollow();
     // While the second unfollow is held: the window is reached, and nothing of it has changed.
     const auto reachTheWindow = [&] {
         reach(c);
@@ -173,11 +169,7 @@ protected:
         logIn();
         openAtPage(games, 1);
         tick({0, 1, 2});
-        Fault held;
-        held.skip = 1;
-        held.times = 1;
-        held.held = true;
-        tavo->service.setFault(modifyPath, held);
+        holdTheSecondUnfollow();
         boxes->move = ProgressMove{ProgressMove::Kind::PressStop, 1, [this] { tavo->service.release(); }, during};
         forget();
         boxes->answers.push_back(QMessageBox::Yes);

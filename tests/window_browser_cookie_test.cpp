@@ -269,11 +269,7 @@ TEST_F(WindowBrowserCookieChooser, AReadThatEndsDuringABatchIsShownOnceTheBatchI
     logIn();
     open(games);
     tick({0, 1, 2});
-    Fault held;
-    held.skip = 1;
-    held.times = 1;
-    held.held = true;
-    tavo->service.setFault(modifyPath, held);
+    holdTheSecondUnfollow();
     bool shownDuringTheBatch = true;
     boxes->move = ProgressMove{ProgressMove::Kind::PressStop, 1, [this] { tavo->service.release(); }, [&] {
                                    // Two small stores: the read has long ended by then.

@@ -99,6 +99,17 @@ protected:
         ASSERT_EQ(window->session().page, page);
     }
 
+    // The service holds its reply to the second unfollow until the test lets it go
+    // (tavo->service.release()).
+    void holdTheSecondUnfollow()
+    {
+        Fault held;
+        held.skip = 1;
+        held.times = 1;
+        held.held = true;
+        tavo->service.setFault(modifyPath, held);
+    }
+
     // Forgets the requests and boxes so far.
     void forget()
     {
