@@ -2,15 +2,12 @@
 // password's length: a short one lies in the string's own inline buffer, a long one on the heap.
 
 #include "KeyringAnswer.h"
+#include "support/FreedBlocks.h"
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 namespace {
@@ -31,14 +28,24 @@ bool holds(const unsigned char* bytes, std::size_t size, const std::string& text
 std::atomic<const std::string*> watched{nullptr};
 std::atomic<int> freedHolding{0};
 
+void lookInto(const unsigned char* block, std::size_t size)
+{
+    const std::string* text = watched;
+    if (text && holds(block, size, *text))
+        ++freedHolding;
+}
+
 class FreedBlocks {
 public:
-    explicit FreedBlocks(const std::string& text) { watched = &text; }
+    explicit FreedBlocks(const std::string& text) : watch_(lookInto) { watched = &text; }
     ~FreedBlocks() { watched = nullptr; }
     FreedBlocks(const FreedBlocks&) = delete;
     FreedBlocks& operator=(const FreedBlocks&) = delete;
 
     int holding() const { return freedHolding.exchange(0); }
+
+private:
+    FreedBlockWatch watch_;
 };
 
 // Where an answer lives: its bytes can be looked at once it has gone.
@@ -91,18 +98,3 @@ INSTANTIATE_TEST_SUITE_P(Length, KeyringAnswerWipe, testing::Values(std::string(
                          });
 
 }  // namespace
-
-// The tests' own operator delete, through which every block of the program goes: the block is
-// looked through while a test watches.
-void operator delete(void* block) noexcept
-{
-    const std::string* text = watched;
-    if (block && text && holds(static_cast<const unsigned char*>(block), malloc_usable_size(block), *text))
-        ++freedHolding;
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    operator delete(block);
-}

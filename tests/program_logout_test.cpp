@@ -223,8 +223,8 @@ TEST_P(ProgramLogout, EndsTheProgramAndTheSession)
     EXPECT_LT(Clock::now() - loggedOut, endBound);
     EXPECT_TRUE(session.endsWithin(endBound)) << "the session manager was left waiting\n" << session.managerLog();
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), c.exitStatus);
     const std::string record = child.standardError();
+    EXPECT_EQ(WEXITSTATUS(*status), c.exitStatus) << record;
     EXPECT_NE(record.find(c.record), std::string::npos) << record;
     expectNoCookie(record);
     EXPECT_EQ(listener.sent().size(), unfollows) << "an unfollow went out after the logout";
