@@ -23,10 +23,22 @@ host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
 jobs=2
 quiet="nice -n 19"
 
-# toolchain_setup [CACHE_DIR] [MORE PACKAGES...]: the Debian packages installed, the cache ready.
+# The cache: the folder named (CACHE_DIR, else $TAVO_WINDOWS_CACHE), or ~/.cache/tavo-windows.
+cache_folder() {
+  realpath -m "${1:-${TAVO_WINDOWS_CACHE:-$HOME/.cache/tavo-windows}}"
+}
+
+# toolchain_setup [CACHE_DIR] [MORE PACKAGES...]: the Debian packages installed, the cache ready
+# and this run's alone (another run on it is waited for).
 toolchain_setup() {
   install_packages "${windows_packages[@]}" "${@:2}"
-  cache=$(realpath -m "${1:-$HOME/.cache/tavo-windows}")
+  toolchain_use "${1:-}"
+  lock_cache
+}
+
+# toolchain_use [CACHE_DIR]: the cache's folders made, the variables pointing into it set.
+toolchain_use() {
+  cache=$(cache_folder "${1:-}")
   prefix=$cache/prefix
   toolchain_file=$root/cmake/mingw-w64-x86_64.cmake
   mkdir -p "$cache/src" "$cache/build" "$cache/stamps" "$cache/logs" "$prefix"
@@ -34,6 +46,14 @@ toolchain_setup() {
   export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
   export PKG_CONFIG_PATH=
   export TAVO_WINDOWS_PREFIX=$prefix
+}
+
+# lock_cache [-n]: holds the cache for this script until it ends, so that two runs never build or
+# test on one cache at once; waits for another run to end, or with -n fails at once. The programs
+# left running in the background (start_wine) do not hold it.
+lock_cache() {
+  exec {cache_lock}>"$cache/lock"
+  flock "$@" "$cache_lock"
 }
 
 apt_get() {
@@ -82,27 +102,43 @@ source_version() {
   return 1
 }
 
+# The newest version of a source package that the mirror lists; fetches nothing.
+listed_source_version() {
+  { apt-cache showsrc "$1" 2>/dev/null || true; } | sed -n 's/^Version: //p' | sort -Vru | sed -n 1p
+}
+
 # The unpacked source of a version that source_version fetched.
 source_tree() {
   find "$cache/src/$1_$2" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
 # stage NAME BUILD_FUNCTION PACKAGE [STAGES IT NEEDS...]
-# Runs BUILD_FUNCTION SOURCE_DIR BUILD_DIR unless the stamp shows the same versions built.
+# Runs BUILD_FUNCTION SOURCE_DIR BUILD_DIR unless the stamp shows the same versions built. With
+# $checking_only set (stale_stages) it fetches and builds nothing, and adds a stage whose stamp
+# does not match the newest source listed to $stale.
 stage() {
   local name=$1 build=$2 package=$3
   shift 3
   local version wanted
-  version=$(source_version "$package")
-  [ -n "$version" ] || { echo "no source package $package" >&2; return 1; }
+  if [ -n "${checking_only:-}" ]; then
+    version=$(listed_source_version "$package")
+    [ -n "$version" ] || { stale+=("$name"); return; }
+  else
+    version=$(source_version "$package")
+    [ -n "$version" ] || { echo "no source package $package" >&2; return 1; }
+  fi
   wanted="$package $version, recipe $(recipe_of "$build")"
   local needed
   for needed in "$@"; do
-    wanted+="; $(head -n 1 "$cache/stamps/$needed")"
+    wanted+="; $(head -n 1 "$cache/stamps/$needed" 2>/dev/null || echo "$needed not built")"
   done
   local stamp=$cache/stamps/$name
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
-    echo "== $name: built already ($package $version)"
+    [ -n "${checking_only:-}" ] || echo "== $name: built already ($package $version)"
+    return
+  fi
+  if [ -n "${checking_only:-}" ]; then
+    stale+=("$name")
     return
   fi
   echo "== $name: building $package $version (log: $cache/logs/$name.log)"
@@ -127,6 +163,15 @@ stage() {
   echo "$wanted" >"$stamp"
   rm -f "$stamp.partial"
   echo "== $name: built in $((SECONDS - started)) s"
+}
+
+# The stages of the program and its tests that are not built as this script and Debian's sources
+# now stand, separated by spaces; nothing when all are. Fetches and builds nothing.
+stale_stages() {
+  local checking_only=1 stale=()
+  program_stages
+  test_stages
+  echo "${stale[*]}"
 }
 
 # A digest of a build function's text: changing its options rebuilds its stage.
@@ -198,12 +243,26 @@ build_qtimageformats() {
   build_and_install "$2"
 }
 
-# HTTPS only, through Schannel: Windows' own TLS and certificate store. Replies in gzip and
-# deflate are decoded through the zlib of Debian's MinGW-w64 packages, linked in.
+# HTTP/2 for libcurl: the library alone, static. Its clock is Windows' own GetTickCount64, not
+# the clock_gettime of MinGW-w64's threads library: nghttp2 1.52 fails to link with both found.
+build_nghttp2() {
+  cross_cmake -S "$1" -B "$2" -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON -DENABLE_SHARED_LIB=OFF \
+    -DENABLE_DOC=OFF -DENABLE_FAILMALLOC=OFF -DWITH_LIBXML2=OFF -DWITH_JEMALLOC=OFF \
+    -DHAVE_CLOCK_GETTIME=OFF
+  build_and_install "$2"
+}
+
+# HTTPS only, through Schannel: Windows' own TLS and certificate store, HTTP/2 negotiated by
+# ALPN through nghttp2. Replies in gzip and deflate are decoded through the zlib of Debian's
+# MinGW-w64 packages, linked in. nghttp2's header declares its functions as a DLL's unless told
+# that the library is static. libcurl 7.88 never offers ALPN under Wine, whose Schannel has long
+# negotiated it: the patch lets Wine negotiate HTTP/2 as Windows does (on Windows it changes nothing).
 build_curl() {
+  apply_patch "$1" curl-alpn-under-wine
   cross_cmake -S "$1" -B "$2" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
     -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
-    -DCURL_ZLIB=ON $static_zlib -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
+    -DCURL_ZLIB=ON $static_zlib -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF \
+    -DUSE_NGHTTP2=ON -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB \
     -DCURL_USE_LIBSSH2=OFF -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
   build_and_install "$2"
 }
@@ -245,7 +304,8 @@ program_stages() {
   stage libwebp build_libwebp libwebp
   stage qtbase build_qtbase qt6-base
   stage qtimageformats build_qtimageformats qt6-imageformats qtbase libwebp
-  stage curl build_curl curl
+  stage nghttp2 build_nghttp2 nghttp2
+  stage curl build_curl curl nghttp2
   stage sqlite build_sqlite sqlite3
 }
 
@@ -370,15 +430,15 @@ start_wine() {
   export WINEPREFIX=$cache/wine
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  [ -d "$WINEPREFIX" ] || wineboot --init
-  Xvfb ":$1" -screen 0 "$2x24" >/dev/null 2>&1 &
+  [ -d "$WINEPREFIX" ] || wineboot --init {cache_lock}>&-
+  Xvfb ":$1" -screen 0 "$2x24" >/dev/null 2>&1 {cache_lock}>&- &
   trap 'wineserver -k 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true' EXIT
   export DISPLAY=:$1
   sleep 1
   # One Wine server for every program run, as on a desktop where Windows runs; started once the
   # server of a new prefix's `wineboot`, which lingers a few seconds, has ended.
   wineserver -w
-  wineserver -p
+  wineserver -p {cache_lock}>&-
   # Wine's own services started now, apart: started by a program whose output is read, they
   # would keep that pipe open, and its reader would wait for them.
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1
