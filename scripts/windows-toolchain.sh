@@ -252,13 +252,13 @@ build_nghttp2() {
   build_and_install "$2"
 }
 
-# HTTPS only, through Schannel: Windows' own TLS and certificate store, HTTP/2 negotiated by
-# ALPN through nghttp2. Replies in gzip and deflate are decoded through the zlib of Debian's
-# MinGW-w64 packages, linked in. nghttp2's header declares its functions as a DLL's unless told
-# that the library is static. libcurl 7.88 never offers ALPN under Wine, whose Schannel has long
-# negotiated it: the patch lets Wine negotiate HTTP/2 as Windows does (on Windows it changes nothing).
+# HTTPS only, through Schannel: Windows' own TLS and certificate store, HTTP/2 through nghttp2,
+# negotiated by ALPN. libcurl 7.88 compiles Schannel's ALPN in for Microsoft's compiler only and
+# never offers it under Wine: the patch does both for MinGW-w64 and Wine as well. Replies in gzip
+# and deflate are decoded through the zlib of Debian's MinGW-w64 packages, linked in. nghttp2's
+# header declares its functions as a DLL's unless told that the library is static.
 build_curl() {
-  apply_patch "$1" curl-alpn-under-wine
+  apply_patch "$1" curl-schannel-alpn
   cross_cmake -S "$1" -B "$2" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
     -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
     -DCURL_ZLIB=ON $static_zlib -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF \
@@ -358,9 +358,11 @@ require_system_dlls_only() {
 licence_notices() {
   local out=$1 package
   mkdir -p "$out"
-  for package in qt6-base qt6-imageformats libwebp curl nlohmann-json3 sqlite3; do
+  for package in qt6-base qt6-imageformats libwebp curl nghttp2 nlohmann-json3 sqlite3; do
     cp "$(source_tree "$package" "$(source_version "$package")")/debian/copyright" "$out/$package.txt"
   done
+  # The zlib that libcurl decodes gzip replies through, Debian's MinGW-w64 build of it.
+  cp /usr/share/doc/libz-mingw-w64-dev/copyright "$out/zlib.txt"
   cp "$(source_tree qt6-base "$(source_version qt6-base)")/LICENSES/LGPL-3.0-only.txt" "$out/LGPL-3.0.txt"
   cp /usr/share/common-licenses/GPL-3 "$out/GPL-3.0.txt"
   # The compiler's runtime linked in: libstdc++ and libgcc (GPL-3 with the runtime library
@@ -423,9 +425,11 @@ test_stages() {
 
 # start_wine DISPLAY_NUMBER SIZE MANAGED: Wine in its own prefix under the cache, apart from the
 # user's, on a virtual display of its own; both end with the script, and so does every program
-# the script left running in the background. MANAGED Y leaves the windows' frames and places to a
-# window manager, as on a desktop; N has Wine place them itself: with no window manager on the
-# display, Wine would otherwise wait two seconds for one each time a window is hidden.
+# the script left running in the background. The prefix says Windows 10, the oldest the program
+# is for (Wine 8.0 says Windows 7 by default, where Schannel has no ALPN and so no HTTP/2).
+# MANAGED Y leaves the windows' frames and places to a window manager, as on a desktop; N has Wine
+# place them itself: with no window manager on the display, Wine would otherwise wait two seconds
+# for one each time a window is hidden.
 start_wine() {
   export WINEPREFIX=$cache/wine
   export WINEDEBUG=-all
@@ -446,4 +450,5 @@ start_wine() {
   # behind Wine's crash dialog.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1
+  wine winecfg -v win10 </dev/null >/dev/null 2>&1
 }
