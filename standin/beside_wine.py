@@ -7,9 +7,10 @@ ChildProcess_win.cpp starts this instead, listening on 127.0.0.1:PORT first:
     beside_wine.py PORT LOG [NAME=VALUE ...] -- PROGRAM [ARGUMENT ...]
 
 It connects to PORT, then runs PROGRAM in a process group of its own, with the environment given
-(or its own when none is), its standard input empty, its output and errors appended to LOG. When
-the program ends, its exit status (128 + the signal that ended it) goes to the test as one line.
-When the test closes the connection, or dies, the whole group is killed and this ends too.
+(or its own when none is), its standard input empty, its output and errors appended to LOG, as
+are this script's own: nothing holds the test's output open. When the program ends, its exit
+status (128 + the signal that ended it) goes to the test as one line. When the test closes the
+connection, or dies, the whole group is killed and this ends too.
 """
 
 import os
@@ -25,14 +26,15 @@ def main():
     split = sys.argv.index("--")
     environment = dict(variable.split("=", 1) for variable in sys.argv[3:split]) or None
     command = sys.argv[split + 1:]
+    output = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+    os.dup2(os.open(os.devnull, os.O_RDONLY), 0)
+    os.dup2(output, 1)
+    os.dup2(output, 2)
     test = socket.create_connection(("127.0.0.1", port))
     try:
-        with open(log, "ab") as output:
-            program = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL, stdout=output,
-                                       stderr=subprocess.STDOUT, start_new_session=True)
+        program = subprocess.Popen(command, env=environment, start_new_session=True)
     except OSError as error:
-        with open(log, "a") as output:
-            print(f"cannot start {command[0]}: {error}", file=output)
+        print(f"cannot start {command[0]}: {error}", flush=True)
         test.sendall(b"127\n")
         return
 
