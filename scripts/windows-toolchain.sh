@@ -78,12 +78,17 @@ install_packages() {
   apt_get install -y --no-install-recommends "$@"
 }
 
+# The versions of a source package that the mirror lists, newest first.
+listed_versions() {
+  { apt-cache showsrc "$1" 2>/dev/null || true; } | sed -n 's/^Version: //p' | sort -Vru
+}
+
 # The newest version of a source package that the mirror serves, fetched and unpacked once (with
 # Debian's patches applied) into $cache/src: a security update's source may lag behind its
-# binaries there.
+# binaries there, and a version that could not be fetched is marked so (.unavailable).
 source_version() {
   local package=$1 version dir
-  for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -Vru); do
+  for version in $(listed_versions "$package"); do
     dir=$cache/src/${package}_$version
     if [ ! -f "$dir/.unpacked" ]; then
       rm -rf "$dir"
@@ -91,9 +96,11 @@ source_version() {
       # As root into a root-owned folder, which apt's sandbox user could not write.
       if ! (cd "$dir" && apt-get source -qq -o APT::Sandbox::User=root "$package=$version" >/dev/null 2>&1); then
         rm -rf "$dir"
+        touch "$dir.unavailable"
         continue
       fi
       touch "$dir/.unpacked"
+      rm -f "$dir.unavailable"
     fi
     echo "$version"
     return
@@ -102,9 +109,13 @@ source_version() {
   return 1
 }
 
-# The newest version of a source package that the mirror lists; fetches nothing.
-listed_source_version() {
-  { apt-cache showsrc "$1" 2>/dev/null || true; } | sed -n 's/^Version: //p' | sort -Vru | sed -n 1p
+# The version source_version would take, as far as the cache tells without fetching anything: the
+# newest listed, passing over those it could not fetch when it last tried.
+cached_source_version() {
+  local package=$1 version
+  for version in $(listed_versions "$package"); do
+    [ -f "$cache/src/${package}_$version.unavailable" ] || { echo "$version"; return; }
+  done
 }
 
 # The unpacked source of a version that source_version fetched.
@@ -115,13 +126,13 @@ source_tree() {
 # stage NAME BUILD_FUNCTION PACKAGE [STAGES IT NEEDS...]
 # Runs BUILD_FUNCTION SOURCE_DIR BUILD_DIR unless the stamp shows the same versions built. With
 # $checking_only set (stale_stages) it fetches and builds nothing, and adds a stage whose stamp
-# does not match the newest source listed to $stale.
+# does not match the source it would take to $stale.
 stage() {
   local name=$1 build=$2 package=$3
   shift 3
   local version wanted
   if [ -n "${checking_only:-}" ]; then
-    version=$(listed_source_version "$package")
+    version=$(cached_source_version "$package")
     [ -n "$version" ] || { stale+=("$name"); return; }
   else
     version=$(source_version "$package")
