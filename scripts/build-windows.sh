@@ -6,10 +6,10 @@
 #   bash scripts/build-windows.sh [CACHE_DIR]
 #
 # The first run installs Debian's MinGW-w64 and Wine and builds the toolchain (static Qt, libwebp,
-# libcurl and SQLite from Debian's source packages) into CACHE_DIR, by default
-# ~/.cache/tavo-windows: two to two and a half hours on two busy cores (Qt is most of it). Later
-# runs reuse it. Extra CMake options for the program (-DTAVO_API_BASE=…) may be given in
-# TAVO_WINDOWS_CMAKE_OPTIONS.
+# nghttp2, libcurl and SQLite from Debian's source packages) into CACHE_DIR, by default
+# $TAVO_WINDOWS_CACHE or else ~/.cache/tavo-windows: two to two and a half hours on two busy cores
+# (Qt is most of it). Later runs reuse it. Extra CMake options for the program
+# (-DTAVO_API_BASE=…) may be given in TAVO_WINDOWS_CMAKE_OPTIONS.
 set -euo pipefail
 source "$(dirname "$0")/windows-toolchain.sh"
 

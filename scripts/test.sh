@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite from scratch: packages, then three clean builds, each running every test
 # through CTest: a normal one on Qt 5, the same on Qt 6, and one on Qt 5 under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. Then the Windows tests under Wine, where a Windows toolchain is
+# already built on this machine (scripts/test-windows.sh --prebuilt: in $TAVO_WINDOWS_CACHE, else
+# ~/.cache/tavo-windows); it is never built here, and one line says when they are skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,3 +34,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=use_tls=0:suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
 # The package check builds a .deb; packaging sanitized binaries proves nothing more.
 CTEST_EXCLUDE=package_install build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVO_SANITIZE=ON
+
+echo "== Windows tests under Wine"
+bash scripts/test-windows.sh --prebuilt

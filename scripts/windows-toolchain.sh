@@ -23,10 +23,22 @@ host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
 jobs=2
 quiet="nice -n 19"
 
-# toolchain_setup [CACHE_DIR] [MORE PACKAGES...]: the Debian packages installed, the cache ready.
+# The cache: the folder named (CACHE_DIR, else $TAVO_WINDOWS_CACHE), or ~/.cache/tavo-windows.
+cache_folder() {
+  realpath -m "${1:-${TAVO_WINDOWS_CACHE:-$HOME/.cache/tavo-windows}}"
+}
+
+# toolchain_setup [CACHE_DIR] [MORE PACKAGES...]: the Debian packages installed, the cache ready
+# and this run's alone (another run on it is waited for).
 toolchain_setup() {
   install_packages "${windows_packages[@]}" "${@:2}"
-  cache=$(realpath -m "${1:-$HOME/.cache/tavo-windows}")
+  toolchain_use "${1:-}"
+  lock_cache
+}
+
+# toolchain_use [CACHE_DIR]: the cache's folders made, the variables pointing into it set.
+toolchain_use() {
+  cache=$(cache_folder "${1:-}")
   prefix=$cache/prefix
   toolchain_file=$root/cmake/mingw-w64-x86_64.cmake
   mkdir -p "$cache/src" "$cache/build" "$cache/stamps" "$cache/logs" "$prefix"
@@ -34,6 +46,14 @@ toolchain_setup() {
   export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
   export PKG_CONFIG_PATH=
   export TAVO_WINDOWS_PREFIX=$prefix
+}
+
+# lock_cache [-n]: holds the cache for this script until it ends, so that two runs never build or
+# test on one cache at once; waits for another run to end, or with -n fails at once. The programs
+# left running in the background (start_wine) do not hold it.
+lock_cache() {
+  exec {cache_lock}>"$cache/lock"
+  flock "$@" "$cache_lock"
 }
 
 apt_get() {
@@ -58,12 +78,17 @@ install_packages() {
   apt_get install -y --no-install-recommends "$@"
 }
 
+# The versions of a source package that the mirror lists, newest first.
+listed_versions() {
+  { apt-cache showsrc "$1" 2>/dev/null || true; } | sed -n 's/^Version: //p' | sort -Vru
+}
+
 # The newest version of a source package that the mirror serves, fetched and unpacked once (with
 # Debian's patches applied) into $cache/src: a security update's source may lag behind its
-# binaries there.
+# binaries there, and a version that could not be fetched is marked so (.unavailable).
 source_version() {
   local package=$1 version dir
-  for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -Vru); do
+  for version in $(listed_versions "$package"); do
     dir=$cache/src/${package}_$version
     if [ ! -f "$dir/.unpacked" ]; then
       rm -rf "$dir"
@@ -71,9 +96,11 @@ source_version() {
       # As root into a root-owned folder, which apt's sandbox user could not write.
       if ! (cd "$dir" && apt-get source -qq -o APT::Sandbox::User=root "$package=$version" >/dev/null 2>&1); then
         rm -rf "$dir"
+        touch "$dir.unavailable"
         continue
       fi
       touch "$dir/.unpacked"
+      rm -f "$dir.unavailable"
     fi
     echo "$version"
     return
@@ -82,27 +109,47 @@ source_version() {
   return 1
 }
 
+# The version source_version would take, as far as the cache tells without fetching anything: the
+# newest listed, passing over those it could not fetch when it last tried.
+cached_source_version() {
+  local package=$1 version
+  for version in $(listed_versions "$package"); do
+    [ -f "$cache/src/${package}_$version.unavailable" ] || { echo "$version"; return; }
+  done
+}
+
 # The unpacked source of a version that source_version fetched.
 source_tree() {
   find "$cache/src/$1_$2" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
 # stage NAME BUILD_FUNCTION PACKAGE [STAGES IT NEEDS...]
-# Runs BUILD_FUNCTION SOURCE_DIR BUILD_DIR unless the stamp shows the same versions built.
+# Runs BUILD_FUNCTION SOURCE_DIR BUILD_DIR unless the stamp shows the same versions built. With
+# $checking_only set (stale_stages) it fetches and builds nothing, and adds a stage whose stamp
+# does not match the source it would take to $stale.
 stage() {
   local name=$1 build=$2 package=$3
   shift 3
   local version wanted
-  version=$(source_version "$package")
-  [ -n "$version" ] || { echo "no source package $package" >&2; return 1; }
+  if [ -n "${checking_only:-}" ]; then
+    version=$(cached_source_version "$package")
+    [ -n "$version" ] || { stale+=("$name"); return; }
+  else
+    version=$(source_version "$package")
+    [ -n "$version" ] || { echo "no source package $package" >&2; return 1; }
+  fi
   wanted="$package $version, recipe $(recipe_of "$build")"
   local needed
   for needed in "$@"; do
-    wanted+="; $(head -n 1 "$cache/stamps/$needed")"
+    wanted+="; $(head -n 1 "$cache/stamps/$needed" 2>/dev/null || echo "$needed not built")"
   done
   local stamp=$cache/stamps/$name
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
-    echo "== $name: built already ($package $version)"
+    [ -n "${checking_only:-}" ] || echo "== $name: built already ($package $version)"
+    return
+  fi
+  if [ -n "${checking_only:-}" ]; then
+    stale+=("$name")
     return
   fi
   echo "== $name: building $package $version (log: $cache/logs/$name.log)"
@@ -127,6 +174,15 @@ stage() {
   echo "$wanted" >"$stamp"
   rm -f "$stamp.partial"
   echo "== $name: built in $((SECONDS - started)) s"
+}
+
+# The stages of the program and its tests that are not built as this script and Debian's sources
+# now stand, separated by spaces; nothing when all are. Fetches and builds nothing.
+stale_stages() {
+  local checking_only=1 stale=()
+  program_stages
+  test_stages
+  echo "${stale[*]}"
 }
 
 # A digest of a build function's text: changing its options rebuilds its stage.
@@ -198,12 +254,26 @@ build_qtimageformats() {
   build_and_install "$2"
 }
 
-# HTTPS only, through Schannel: Windows' own TLS and certificate store. Replies in gzip and
-# deflate are decoded through the zlib of Debian's MinGW-w64 packages, linked in.
+# HTTP/2 for libcurl: the library alone, static. Its clock is Windows' own GetTickCount64, not
+# the clock_gettime of MinGW-w64's threads library: nghttp2 1.52 fails to link with both found.
+build_nghttp2() {
+  cross_cmake -S "$1" -B "$2" -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON -DENABLE_SHARED_LIB=OFF \
+    -DENABLE_DOC=OFF -DENABLE_FAILMALLOC=OFF -DWITH_LIBXML2=OFF -DWITH_JEMALLOC=OFF \
+    -DHAVE_CLOCK_GETTIME=OFF
+  build_and_install "$2"
+}
+
+# HTTPS only, through Schannel: Windows' own TLS and certificate store, HTTP/2 through nghttp2,
+# negotiated by ALPN. libcurl 7.88 compiles Schannel's ALPN in for Microsoft's compiler only and
+# never offers it under Wine: the patch does both for MinGW-w64 and Wine as well. Replies in gzip
+# and deflate are decoded through the zlib of Debian's MinGW-w64 packages, linked in. nghttp2's
+# header declares its functions as a DLL's unless told that the library is static.
 build_curl() {
+  apply_patch "$1" curl-schannel-alpn
   cross_cmake -S "$1" -B "$2" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
     -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
-    -DCURL_ZLIB=ON $static_zlib -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
+    -DCURL_ZLIB=ON $static_zlib -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF \
+    -DUSE_NGHTTP2=ON -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB \
     -DCURL_USE_LIBSSH2=OFF -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
   build_and_install "$2"
 }
@@ -245,7 +315,8 @@ program_stages() {
   stage libwebp build_libwebp libwebp
   stage qtbase build_qtbase qt6-base
   stage qtimageformats build_qtimageformats qt6-imageformats qtbase libwebp
-  stage curl build_curl curl
+  stage nghttp2 build_nghttp2 nghttp2
+  stage curl build_curl curl nghttp2
   stage sqlite build_sqlite sqlite3
 }
 
@@ -298,9 +369,11 @@ require_system_dlls_only() {
 licence_notices() {
   local out=$1 package
   mkdir -p "$out"
-  for package in qt6-base qt6-imageformats libwebp curl nlohmann-json3 sqlite3; do
+  for package in qt6-base qt6-imageformats libwebp curl nghttp2 nlohmann-json3 sqlite3; do
     cp "$(source_tree "$package" "$(source_version "$package")")/debian/copyright" "$out/$package.txt"
   done
+  # The zlib that libcurl decodes gzip replies through, Debian's MinGW-w64 build of it.
+  cp /usr/share/doc/libz-mingw-w64-dev/copyright "$out/zlib.txt"
   cp "$(source_tree qt6-base "$(source_version qt6-base)")/LICENSES/LGPL-3.0-only.txt" "$out/LGPL-3.0.txt"
   cp /usr/share/common-licenses/GPL-3 "$out/GPL-3.0.txt"
   # The compiler's runtime linked in: libstdc++ and libgcc (GPL-3 with the runtime library
@@ -363,22 +436,24 @@ test_stages() {
 
 # start_wine DISPLAY_NUMBER SIZE MANAGED: Wine in its own prefix under the cache, apart from the
 # user's, on a virtual display of its own; both end with the script, and so does every program
-# the script left running in the background. MANAGED Y leaves the windows' frames and places to a
-# window manager, as on a desktop; N has Wine place them itself: with no window manager on the
-# display, Wine would otherwise wait two seconds for one each time a window is hidden.
+# the script left running in the background. The prefix says Windows 10, the oldest the program
+# is for (Wine 8.0 says Windows 7 by default, where Schannel has no ALPN and so no HTTP/2).
+# MANAGED Y leaves the windows' frames and places to a window manager, as on a desktop; N has Wine
+# place them itself: with no window manager on the display, Wine would otherwise wait two seconds
+# for one each time a window is hidden.
 start_wine() {
   export WINEPREFIX=$cache/wine
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  [ -d "$WINEPREFIX" ] || wineboot --init
-  Xvfb ":$1" -screen 0 "$2x24" >/dev/null 2>&1 &
+  [ -d "$WINEPREFIX" ] || wineboot --init {cache_lock}>&-
+  Xvfb ":$1" -screen 0 "$2x24" >/dev/null 2>&1 {cache_lock}>&- &
   trap 'wineserver -k 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true' EXIT
   export DISPLAY=:$1
   sleep 1
   # One Wine server for every program run, as on a desktop where Windows runs; started once the
   # server of a new prefix's `wineboot`, which lingers a few seconds, has ended.
   wineserver -w
-  wineserver -p
+  wineserver -p {cache_lock}>&-
   # Wine's own services started now, apart: started by a program whose output is read, they
   # would keep that pipe open, and its reader would wait for them.
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1
@@ -386,4 +461,5 @@ start_wine() {
   # behind Wine's crash dialog.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1
+  wine winecfg -v win10 </dev/null >/dev/null 2>&1
 }

@@ -152,3 +152,18 @@ std::string programOnPath(const std::string& name)
     }
     return {};
 }
+
+bool childProcessesRun()
+{
+    return true;
+}
+
+std::string childPath(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
+bool childProgramPresent(const std::string& program)
+{
+    return access(program.c_str(), X_OK) == 0;
+}

@@ -13,10 +13,11 @@ class ScratchFolder;
 // The HTTP/2 fault server (h2_fault_server.py, on Debian's python3-h2) run beside a test: a small
 // Tavo service of one group of `accounts` accounts that speaks only HTTP/2 and, at the unfollow
 // numbered `atUnfollow` (0-based), sends one of HTTP/2's own signals. The accounts' ids and names
-// are FaultListener's. Stops when it goes. Linux only: elsewhere supported() is false.
+// are FaultListener's. Stops when it goes. A Linux program: under Wine it runs on the Linux side
+// (ChildProcess.h); on Windows itself supported() is false.
 class H2FaultServer {
 public:
-    // Whether this system runs it beside the tests (Linux does; Windows does not).
+    // Whether this system runs it beside the tests (Linux and Wine do; Windows does not).
     static bool supported();
 
     enum class Signal {

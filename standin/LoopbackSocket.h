@@ -32,8 +32,11 @@ public:
 
     // Listening on a port the system picks; throws std::runtime_error if it cannot.
     static LoopbackSocket listening();
+    // Whether something on 127.0.0.1 accepts a connection on `port` now; the connection is closed at once.
+    static bool accepting(int port);
 
     bool valid() const { return native_ != invalid; }
+    Native native() const { return native_; }
     // What OpenSSL's SSL_set_fd takes on either system.
     int forTls() const { return static_cast<int>(native_); }
     int port() const;

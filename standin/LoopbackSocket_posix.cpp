@@ -42,6 +42,16 @@ LoopbackSocket LoopbackSocket::listening()
     return listener;
 }
 
+bool LoopbackSocket::accepting(int port)
+{
+    const LoopbackSocket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return client.valid() && ::connect(client.forTls(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
 int LoopbackSocket::port() const
 {
     sockaddr_in address{};

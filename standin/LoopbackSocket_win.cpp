@@ -51,6 +51,18 @@ LoopbackSocket LoopbackSocket::listening()
     return listener;
 }
 
+bool LoopbackSocket::accepting(int port)
+{
+    prepareSockets();
+    const SOCKET opened = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const LoopbackSocket client(opened == INVALID_SOCKET ? invalid : static_cast<Native>(opened));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return client.valid() && ::connect(opened, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
 int LoopbackSocket::port() const
 {
     sockaddr_in address{};

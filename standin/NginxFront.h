@@ -13,10 +13,11 @@ class ScratchFolder;
 // Debian's nginx on 127.0.0.1 as the HTTP/2 front that large services put before their API: it
 // speaks HTTP/2 (and HTTP/1.1) over TLS to clients and passes every request on to one origin over
 // kept HTTP/1.1 connections, as a reverse proxy does. It runs from a folder of its own with a
-// configuration written here, and stops when it goes. Linux only: elsewhere supported() is false.
+// configuration written here, and stops when it goes. A Linux program: under Wine it runs on the
+// Linux side (ChildProcess.h); on Windows itself supported() is false.
 class NginxFront {
 public:
-    // Whether this system runs it beside the tests (Linux does; Windows does not).
+    // Whether this system runs it beside the tests (Linux and Wine do; Windows does not).
     static bool supported();
 
     struct Options {

@@ -149,7 +149,9 @@ class Connection:
                       "data": [{"tagid": 7, "name": "测试组", "count": self.service.accounts}]}
             self.reply(stream_id, 200, b"__jp2(" + json_body(groups) + b")")
         elif path == "/x/space/myinfo":
-            info = {"code": 0, "data": {"mid": 42, "face": self.base_url + "/face/none.jpg", "name": "测试用户"}}
+            # On the host the client asked for (localhost under Wine, whose Schannel matches names only).
+            origin = "https://" + headers[":authority"] if ":authority" in headers else self.base_url
+            info = {"code": 0, "data": {"mid": 42, "face": origin + "/face/none.jpg", "name": "测试用户"}}
             self.reply(stream_id, 200, b"__jp0(" + json_body(info) + b")")
         elif path == "/x/relation/tag":
             number = int(urllib.parse.parse_qs(query).get("pn", ["1"])[0])

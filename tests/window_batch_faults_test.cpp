@@ -4,6 +4,7 @@
 // as the next answer, and a stop or a quit does not wait out a hanging request. The faults and
 // the randomized batches run twice: straight to the listener over HTTP/1.1, and through an
 // HTTP/2 front (nginx), which meets the listener's faults itself and answers for them.
+#include "support/TestPlatform.h"
 #include "support/window_ListenerWindow.h"
 #include "support/window_QtPrinters.h"
 
@@ -125,8 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringLiteral("连接中断，没有收到回复"), QStringLiteral("网关没有收到服务的有效回复（502）")},
             BrokenBatch{"ResetBeforeTheReply", Fault::ResetBeforeReply, false, Outcome::Unknown,
                         QStringLiteral("连接中断，没有收到回复"), QStringLiteral("网关没有收到服务的有效回复（502）")},
+            // the front resets the stream after the origin's status: libcurl 7.88 drops a status that
+            // arrives together with the reset, as its Schannel layer hands over every TLS record read
+            // at once (OpenSSL hands over one at a time)
             BrokenBatch{"ClosedMidReply", Fault::CloseMidReply, false, Outcome::Unknown,
-                        QStringLiteral("连接中断，回复不完整"), QStringLiteral("HTTP/2 流被中止，回复不完整")},
+                        QStringLiteral("连接中断，回复不完整"),
+                        runningOnWindows() ? QStringLiteral("HTTP/2 流被中止，没有收到回复")
+                                           : QStringLiteral("HTTP/2 流被中止，回复不完整")},
             // the stray reply says "not following": read as the next answer it would fail the fourth
             BrokenBatch{"StrayReplyAfterTheAnswer", Fault::StrayAfterReply, false, Outcome::Whole, {}, {}},
             // the front gives up on the origin first, after its own read time-out

@@ -203,6 +203,28 @@ TEST_F(WindowBrowserCookie, UndoTakesTheLineBackAsItTakesBackAPaste)
     EXPECT_EQ(read, pasted);
 }
 
+// A running Firefox keeps its newest rows in its write-ahead log: a login that only the log holds,
+// in the folder Firefox uses on this system (%APPDATA% on Windows), fills the field.
+TEST_F(WindowBrowserCookie, ReadsALoginThatOnlyRunningFirefoxsLogHolds)
+{
+    std::vector<TestCookie> cookies = sampleLogin();
+    for (TestCookie& cookie : cookies)
+        cookie.recent = true;
+    const auto files = browserstores::filesUnder(addFirefox("default-release", cookies));
+    for (const TestCookie& cookie : cookies) {
+        if (cookie.value.size() >= 8) {
+            ASSERT_EQ(files.at("cookies.sqlite").find(cookie.value), std::string::npos) << "in the database: " << cookie.name;
+            ASSERT_NE(files.at("cookies.sqlite-wal").find(cookie.value), std::string::npos) << cookie.name;
+        }
+    }
+
+    readLeavingNoTrace();
+
+    EXPECT_EQ(window->lineEdit->text().toStdString(), tavo->cookie());
+    EXPECT_EQ(boxes->notices(), QStringList());
+    expectConfirmListsTheGroups();
+}
+
 // ---- Several logins -----------------------------------------------------------------------------
 
 // Firefox's profile holds another account's login; a second profile named 工作 holds the sample's:
@@ -425,6 +447,10 @@ TEST_P(WindowBrowserCookieNone, OneNoticeSaysWhyPerBrowser)
 
 const std::vector<NoLoginCase> noLoginCases{
     {"NoBrowser", [](WindowBrowserCookieNone&) {}, {}, false},
+    {"FirefoxLoginExpired",
+     [](WindowBrowserCookieNone& test) { test.addFirefox("default-release", test.sampleLoginExpired()); },
+     {{QStringLiteral("Firefox"), expired}},
+     false},
     {"LoginOfAnotherSiteAndExpiredLogin",
      [](WindowBrowserCookieNone& test) {
          test.addFirefox("default-release", test.sampleLoginElsewhere());

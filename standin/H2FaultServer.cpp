@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,19 +59,19 @@ std::vector<nlohmann::json> events(const std::filesystem::path& log)
 
 bool H2FaultServer::supported()
 {
-    return true;
+    return childProcessesRun();
 }
 
 H2FaultServer::H2FaultServer(const StandInService::Certificates& certificates, int accounts, Signal signal,
                              int atUnfollow)
     : folder_(std::make_unique<ScratchFolder>("tavo-h2"))
 {
-    if (access(python, X_OK) != 0)
+    if (!childProgramPresent(python))
         throw std::runtime_error(std::string(python) + " is missing: install Debian's python3 and python3-h2");
     server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{python, TAVO_H2_FAULT_SERVER, certificates.certFile, certificates.keyFile,
-                                 std::to_string(accounts), signalName(signal), std::to_string(atUnfollow),
-                                 eventLog().string()},
+        std::vector<std::string>{python, TAVO_H2_FAULT_SERVER, childPath(certificates.certFile),
+                                 childPath(certificates.keyFile), std::to_string(accounts), signalName(signal),
+                                 std::to_string(atUnfollow), childPath(eventLog())},
         errorLog().string());
     const auto deadline = std::chrono::steady_clock::now() + startWait;
     while (server_->running() && std::chrono::steady_clock::now() < deadline) {

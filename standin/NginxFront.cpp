@@ -4,11 +4,6 @@
 #include "ScratchFolder.h"
 #include "LoopbackSocket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,18 +29,6 @@ int freePort()
     return LoopbackSocket::listening().port();
 }
 
-bool accepts(int port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(socket);
-    return connected;
-}
-
 std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream file(path);
@@ -54,10 +37,11 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// Every path in it as nginx finds the file (ChildProcess.h).
 std::string configuration(const std::filesystem::path& folder, int port, const StandInService::Certificates& certificates,
                           const std::string& caFile, const std::string& originUrl, const NginxFront::Options& options)
 {
-    const std::string dir = folder.string();
+    const std::string dir = childPath(folder);
     std::ostringstream c;
     c << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\n"
       << "error_log " << dir << "/error.log warn;\n"
@@ -72,15 +56,15 @@ std::string configuration(const std::filesystem::path& folder, int port, const S
       << "  upstream origin { server 127.0.0.1:" << portOf(originUrl) << "; keepalive 8; }\n"
       << "  server {\n"
       << "    listen 127.0.0.1:" << port << " ssl http2;\n"
-      << "    ssl_certificate " << certificates.certFile << ";\n"
-      << "    ssl_certificate_key " << certificates.keyFile << ";\n"
+      << "    ssl_certificate " << childPath(certificates.certFile) << ";\n"
+      << "    ssl_certificate_key " << childPath(certificates.keyFile) << ";\n"
       << "    location / {\n"
       << "      proxy_pass https://origin;\n"
       << "      proxy_http_version 1.1;\n"
       << "      proxy_set_header Connection \"\";\n"
       << "      proxy_read_timeout " << options.originTimeout.count() << "s;\n"
       << "      proxy_ssl_verify on;\n"
-      << "      proxy_ssl_trusted_certificate " << caFile << ";\n"
+      << "      proxy_ssl_trusted_certificate " << childPath(caFile) << ";\n"
       << "      proxy_ssl_name localhost;\n"
       << "      proxy_ssl_session_reuse on;\n"
       << "    }\n"
@@ -93,7 +77,7 @@ std::string configuration(const std::filesystem::path& folder, int port, const S
 
 bool NginxFront::supported()
 {
-    return true;
+    return childProcessesRun();
 }
 
 NginxFront::NginxFront(const StandInService::Certificates& certificates, const std::string& caFile,
@@ -106,7 +90,7 @@ NginxFront::NginxFront(const StandInService::Certificates& certificates, const s
                        const std::string& originUrl, Options options)
     : folder_(std::make_unique<ScratchFolder>("tavo-front"))
 {
-    if (access(nginxProgram, X_OK) != 0)
+    if (!childProgramPresent(nginxProgram))
         throw std::runtime_error(std::string(nginxProgram) + " is missing: install Debian's nginx-light");
     start(certificates, caFile, originUrl, options);
 }
@@ -121,13 +105,13 @@ void NginxFront::start(const StandInService::Certificates& certificates, const s
         port_ = freePort();
         std::ofstream(dir / "nginx.conf") << configuration(dir, port_, certificates, caFile, originUrl, options);
         nginx_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{nginxProgram, "-p", dir.string(), "-e", (dir / "error.log").string(), "-c",
-                                     (dir / "nginx.conf").string()},
+            std::vector<std::string>{nginxProgram, "-p", childPath(dir), "-e", childPath(dir / "error.log"), "-c",
+                                     childPath(dir / "nginx.conf")},
             (dir / "output.log").string());
         const auto deadline = std::chrono::steady_clock::now() + readyWait;
-        while (nginx_->running() && !accepts(port_) && std::chrono::steady_clock::now() < deadline)
+        while (nginx_->running() && !LoopbackSocket::accepting(port_) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(readyLook);
-        if (nginx_->running() && accepts(port_))
+        if (nginx_->running() && LoopbackSocket::accepting(port_))
             return;
         nginx_.reset();
     }
