@@ -10,13 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;
 
 namespace {
 
-constexpr std::chrono::milliseconds pollInterval{50};
 constexpr std::size_t tailLines = 30;
 
 std::vector<std::string> ownEnvironment()
@@ -94,17 +92,6 @@ ChildProcess::~ChildProcess()
 void ChildProcess::signal(int number) const
 {
     ::kill(pid_, number);
-}
-
-bool ChildProcess::waitForExit(std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (running()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(pollInterval);
-    }
-    return true;
 }
 
 bool ChildProcess::running()

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 
 // The programs are Linux programs, which Wine starts on the Linux side of the machine without
 // handing back a process: standin/beside_wine.py runs each, and the connection to it stands for the
@@ -16,7 +15,6 @@ namespace {
 const char* const python = "/usr/bin/python3";
 constexpr std::chrono::milliseconds answerWait{30000};
 constexpr std::chrono::milliseconds endWait{5000};
-constexpr std::chrono::milliseconds pollInterval{50};
 constexpr int unknownEnd = 255;  // beside_wine.py went without telling the program's end
 
 std::wstring wide(const std::string& utf8)
@@ -125,17 +123,6 @@ ChildProcess::~ChildProcess()
     char rest[64];
     while (lifeline_.readable(endWait) && ::recv(socket, rest, sizeof rest, 0) > 0) {
     }
-}
-
-bool ChildProcess::waitForExit(std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (running()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(pollInterval);
-    }
-    return true;
 }
 
 bool ChildProcess::running()
