@@ -131,7 +131,9 @@ void Main::unfollowTicked()
         const std::vector<BatchAccount> accounts = accountsAt(rows);
         const auto answer = dialogs_->question(this, noticeTitle(), confirmUnfollowQuestion(),
                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
+        // A quit that came while the question was up has already ended the event loop: no batch
+        // may start after it.
+        if (answer != QMessageBox::Yes || quitting_)
             return;
         UnfollowBatch batch(client_, session_.cookie, csrf, accounts);
         const bool ended = runBatch(batch);
